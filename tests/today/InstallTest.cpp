@@ -69,9 +69,10 @@ TEST(SplitExecTest, QuotesGroupAndBackslashesEscapeInsideThem) {
 }
 
 TEST(InstallTest, InstalledProgramsRunFromThePrefixAsTheDesktopEntryStartsThem) {
-    // A blank and a dollar in the prefix: the Exec= line must quote and escape it.
+    // A blank, a dollar and a percent sign in the prefix: the Exec= line must
+    // quote and escape it.
     TempDir dir("trek_install");
-    const std::string prefix = dir.file("pre fix$1");
+    const std::string prefix = dir.file("pre fix$1%d");
     auto install = Spawn({TREK_CMAKE_COMMAND, "--install", TREK_BUILD_ROOT, "--prefix", prefix}, {"DESTDIR="},
                          dir.file("install.out"), dir.file("install.err"));
     ASSERT_EQ(install.wait(60000), 0) << ReadText(dir.file("install.err"));
@@ -100,6 +101,9 @@ TEST(InstallTest, InstalledProgramsRunFromThePrefixAsTheDesktopEntryStartsThem) 
         EXPECT_NE(entry["MimeType"].find(type), std::string::npos) << type;
     std::vector<std::string> command = SplitExec(entry["Exec"]);
     ASSERT_EQ(command.size(), 2u) << entry["Exec"];
+    const size_t percent = command[0].find("%%");
+    ASSERT_NE(percent, std::string::npos) << command[0];
+    command[0].erase(percent, 1);
     EXPECT_EQ(command[0], prefix + "/bin/trekvane");
     EXPECT_EQ(command[1], "%f");
 
