@@ -1,6 +1,9 @@
 #include "today/TodayScreen.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/core/Paths.h"
@@ -25,15 +28,48 @@ TodayScreen::TodayScreen(Environment env) : env_(env) {
 }
 
 TodayScreen::~TodayScreen() {
+    unloadItems();
+    if (window_) env_.system->destroy(window_);
+    env_.system->collectGarbage();
+}
+
+void TodayScreen::unloadItems() {
     // The item windows hold procedures of the libraries: free them while those are loaded.
     for (auto& item : items_)
         if (Window* w = itemWindow(*item)) env_.system->destroy(w);
-    if (window_) env_.system->destroy(window_);
     env_.system->collectGarbage();
     items_.clear();
 }
 
+std::vector<std::string> TodayScreen::registrations() const {
+    std::vector<std::string> out;
+    for (const std::string& key : env_.registry->subkeys(platform::HKey::LocalMachine, kTodayItemsKey))
+        for (const auto& v : env_.registry->values(platform::HKey::LocalMachine, std::string(kTodayItemsKey) + "\\" + key))
+            out.push_back(key + "\n" + v.name + "\n" + v.text + "\n" + std::to_string(v.dword));
+    return out;
+}
+
+std::string TodayScreen::fileStamp() const {
+    struct stat st;
+    if (::stat(env_.registry->file().c_str(), &st) != 0) return "-";
+    return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+bool TodayScreen::rebuildIfChanged(std::vector<std::string>* problems) {
+    const std::string stamp = fileStamp();
+    if (stamp == loadedStamp_) return false;
+    loadedStamp_ = stamp;
+    env_.registry->reload();
+    if (registrations() == loadedRegistrations_) return false;
+    unloadItems();
+    loadItems(problems);
+    if (window_) window_->invalidate();
+    return true;
+}
+
 int TodayScreen::loadItems(std::vector<std::string>* problems) {
+    if (loadedStamp_.empty()) loadedStamp_ = fileStamp();
+    loadedRegistrations_ = registrations();
     const auto keys = env_.registry->subkeys(platform::HKey::LocalMachine, kTodayItemsKey);
     for (const std::string& key : keys) {
         std::string problem;
@@ -153,7 +189,12 @@ int64_t TodayScreen::proc(Window& w, const Message& m) {
             return 1;
         }
         case platform::WM_TIMER:
-            if (m.wParam == kRefreshTimer) refresh();
+            if (m.wParam == kRefreshTimer) {
+                std::vector<std::string> problems;
+                if (rebuildIfChanged(&problems))
+                    for (const std::string& p : problems) std::fprintf(stderr, "trektoday: %s\n", p.c_str());
+                refresh();
+            }
             return 0;
         case platform::WM_SETTINGCHANGE:
             // The screen changed size: the window follows, the items keep their heights.

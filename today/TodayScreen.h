@@ -20,7 +20,7 @@ class TodayScreen {
 public:
     struct Environment {
         platform::WindowSystem* system = nullptr;
-        const platform::Registry* registry = nullptr;
+        platform::Registry* registry = nullptr;
     };
 
     struct Item {
@@ -44,6 +44,11 @@ public:
     // create its item window. Returns the number of items shown; each item
     // that could not be shown adds a line to `problems`.
     int loadItems(std::vector<std::string>* problems);
+
+    // Rereads the registry file when it changed, and shows the items anew when
+    // their registrations changed (trekvane registers its item when it first
+    // starts). True when the items were rebuilt; `problems` as for loadItems.
+    bool rebuildIfChanged(std::vector<std::string>* problems);
 
     // Sets the ready event; items size themselves only after it.
     void signalReady();
@@ -69,11 +74,17 @@ private:
     void layout();
     void paintWatermark(platform::Canvas& canvas, const platform::Rect& rect, platform::Point screenOffset) const;
     bool loadItem(const std::string& key, std::string* problem);
+    void unloadItems();
+    // What the items' registrations say, to see whether they changed.
+    std::vector<std::string> registrations() const;
+    std::string fileStamp() const;
 
     Environment env_;
     platform::Window* window_ = nullptr;
     std::shared_ptr<platform::Event> ready_;
     std::vector<std::unique_ptr<Item>> items_;
+    std::vector<std::string> loadedRegistrations_;
+    std::string loadedStamp_;
 };
 
 }  // namespace trek::today

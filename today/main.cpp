@@ -69,7 +69,8 @@ void Usage() {
         "usage: trektoday [options]\n"
         "Plays the start screen: shows the start-screen items registered under\n"
         "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items (trekvane registers its\n"
-        "item each time it starts). A tap on the Trekvane item starts trekvane.\n"
+        "item each time it starts; an item registered while trektoday runs appears\n"
+        "within a second). A tap on the Trekvane item starts trekvane.\n"
         "\n"
         "options:\n"
         "  --root DIR          device root (default $TREKVANE_ROOT, else $XDG_DATA_HOME/trekvane)\n"
@@ -123,8 +124,8 @@ int main(int argc, char** argv) {
         for (const std::string& p : problems) std::fprintf(stderr, "trektoday: %s\n", p.c_str());
         if (shown == 0)
             std::fprintf(stderr,
-                         "trektoday: no start-screen item to show from %s (trekvane registers its item when it "
-                         "starts)\n",
+                         "trektoday: no start-screen item to show from %s yet (trekvane registers its item "
+                         "when it starts)\n",
                          registry.file().c_str());
         // As the start screen does: ask once before it is ready, then say it is ready and ask again.
         screen.refresh();

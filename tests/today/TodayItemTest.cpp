@@ -35,7 +35,7 @@ protected:
 
     // A screen with the item loaded (and its library attached at this screen size).
     struct Screen {
-        Screen(Size size, int dpi, const platform::Registry& registry)
+        Screen(Size size, int dpi, platform::Registry& registry)
             : headless(size, dpi), screen({&headless.system, &registry}) {
             shown = screen.loadItems(&problems);
             headless.pump();
@@ -210,6 +210,33 @@ TEST_F(TodayItemTest, ATapWithoutAUsableInstallationFolderStartsNothing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_FALSE(std::filesystem::exists(marker)) << c.what << ": a program was started";
     }
+}
+
+TEST_F(TodayItemTest, AnItemRegisteredWhileTheScreenRunsIsShown) {
+    registry_.deleteKey(platform::HKey::LocalMachine, kTodayItemKey);
+    Screen s({240, 320}, 96, registry_);
+    EXPECT_EQ(s.shown, 0);
+    s.screen.signalReady();
+    std::vector<std::string> problems;
+    EXPECT_FALSE(s.screen.rebuildIfChanged(&problems));
+
+    // trekvane registers its item when it starts, from its own process.
+    platform::Registry other(dir_.file("registry.reg"));
+    RegisterItem(other, LibraryPath(), dir_.file("programs"));
+    EXPECT_TRUE(s.screen.rebuildIfChanged(&problems));
+    EXPECT_TRUE(problems.empty()) << problems[0];
+    ASSERT_EQ(s.screen.items().size(), 1u);
+    EXPECT_EQ(s.screen.refresh(), 1);
+    EXPECT_EQ(s.window()->rect().height(), 20);
+
+    // Other settings change all the time: the item stays as it is.
+    other.setString(platform::HKey::LocalMachine, kSettingsKey, "SelTour", "Ridge trail");
+    EXPECT_FALSE(s.screen.rebuildIfChanged(&problems));
+    EXPECT_EQ(s.window()->rect().height(), 20);
+    // Unregistered: gone.
+    other.deleteKey(platform::HKey::LocalMachine, kTodayItemKey);
+    EXPECT_TRUE(s.screen.rebuildIfChanged(&problems));
+    EXPECT_TRUE(s.screen.items().empty());
 }
 
 TEST_F(TodayItemTest, ItemsThatCannotBeShownAreReportedAndTheRestShown) {
