@@ -89,12 +89,10 @@ struct Module {
                 if (PathExists(platform::MapPath(shortcut))) sibling = true;
         scale = platform::VirtualScreenSize().width < 480 ? 1 : 2;
         icon = LoadIconResource(sibling ? kIconSibling : kIconNormal, 16 * scale);
-        classRegistered = true;
         item = nullptr;
     }
     ~Module() {
         icon = Bitmap();
-        classRegistered = false;
         // A window the host did not destroy must not call into unloaded code.
         if (item) item->setProc({});
     }
@@ -102,7 +100,6 @@ struct Module {
     int scale = 1;
     bool sibling = false;
     Bitmap icon;
-    bool classRegistered = false;
     Window* item = nullptr;
 };
 
@@ -174,7 +171,7 @@ extern "C" __attribute__((visibility("default"))) Window* InitializeCustomItem(t
                                                                                Window* parent) {
     using namespace trek::today;
     (void)item;
-    if (!parent || !g_module.classRegistered) return nullptr;
+    if (!parent) return nullptr;
     trek::platform::WindowDesc desc;
     desc.className = kClassName;
     desc.title = kClassName;
