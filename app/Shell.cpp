@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/CatalogueBridge.h"
 #include "app/GpsSettingsDialog.h"
@@ -129,7 +130,7 @@ Shell::Shell(platform::WindowSystem& system, Settings& settings, ViewHost& host,
               char name[32];
               std::snprintf(name, sizeof name, "proximity%d.wav", row + 1);
               std::string own = platform::MapPath(platform::JoinDevicePath("\\", name));
-              bool played = sounds_.play(own) || sounds_.play(options_.programFolder + "/sounds/" + name);
+              bool played = sounds_.play(own) || sounds_.play(platform::FindResource(platform::ResourceKind::Data, std::string("sounds/") + name));
               ShellTrace("sound %d%s", row + 1, played ? "" : " (silent)");
           }}) {}
 
@@ -291,7 +292,7 @@ void Shell::createViews() {
 
 void Shell::openNavigationWheel() {
     // The navigation-wheel library of some handhelds; none is normal.
-    if (!navWheel_.open(options_.programFolder + "/HTCAPI.so")) return;
+    if (!navWheel_.open(platform::FindResource(platform::ResourceKind::Module, "HTCAPI.so"))) return;
     auto open = reinterpret_cast<int (*)(void*, int)>(navWheel_.symbol("HTCNavOpen"));
     auto mode = reinterpret_cast<int (*)(void*, int)>(navWheel_.symbol("HTCNavSetMode"));
     auto close = navWheel_.symbol("HTCNavClose");
@@ -564,7 +565,7 @@ void Shell::reloadCatalogue(bool rescanSymbols, const std::string& rememberedMap
         shown[i] = t->currentMap() ? t->selectedMap() : rememberedMap;
         t->selectMap(nullptr, std::nullopt, true);
     }
-    catalogue_bridge::Reload(settings_, options_.programFolder);
+    catalogue_bridge::Reload(settings_, std::filesystem::path(platform::FindResource(platform::ResourceKind::Data, "WORLD.MAP")).parent_path().string());
     if (rescanSymbols) scanPoiSymbols();
     for (int i = 0; i < 2; ++i)
         if (TrackingViewBase* t = host_.trackingView(panes[i]); t && !shown[i].empty())

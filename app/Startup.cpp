@@ -79,15 +79,14 @@ int RunTrekvane(const std::vector<std::string>& args) {
     const std::string oem = platform::OemInfo();
     const std::string programFolder = platform::ProgramFolder();
     Settings& settings = Settings::instance();
-    settings.setLanguageFolder(programFolder);
     ViewHost& host = ViewHost::instance();
     LoadDeviceProfile(&error);
     if (!error.empty()) std::fprintf(stderr, "trekvane: device profile: %s\n", error.c_str());
     host.backlight().lcdCapability = DeviceProfile::current().lcdCapability;
     settings.registerTodayItem();
     settings.loadLanguage(settings.languageCode);
-    ShellTrace("oem \"%s\", program folder %s, language \"%s\"", oem.c_str(), programFolder.c_str(),
-               settings.languageCode.c_str());
+    ShellTrace("oem \"%s\", program folder %s, language \"%s\" (module \"%s\" in use)", oem.c_str(),
+               programFolder.c_str(), settings.languageCode.c_str(), settings.language().code.c_str());
 
     platform::MessageLoop& loop = platform::MessageLoop::main();
     loop.bindToCurrentThread();

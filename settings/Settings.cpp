@@ -162,7 +162,11 @@ void Settings::load() {
     } else {
         // 4. Search paths, else the installation folder.
         auto folderText = text("Folders");
-        searchPaths = ParseSearchPaths(folderText ? CutToBytes(*folderText, 4096) : readInstallFolder());
+        // A program installed outside the device root (PREFIX/bin) has no maps
+        // beside it: the data folder stands in for it then.
+        std::string install = readInstallFolder();
+        if (install[0] != '\\') install = "\\";
+        searchPaths = ParseSearchPaths(folderText ? CutToBytes(*folderText, 4096) : install);
         // 5. Receiver and language.
         port = CutToChars(text("COM Port").value_or(kDefaultPort), kPortChars - 1);
         baud = dword("Baudrate").value_or(kDefaultBaud);
@@ -199,8 +203,10 @@ bool Settings::loadLanguage(std::string_view code) {
     UnloadLanguageModule();
     bool ok = true;
     if (!code.empty()) {
-        std::string folder = languageFolder_.empty() ? platform::ProgramFolder() : languageFolder_;
-        ok = index >= 0 && LoadLanguageModule(folder + "/" + std::string(code) + ".so");
+        const std::string file = std::string(code) + ".so";
+        ok = index >= 0 && LoadLanguageModule(languageFolder_.empty()
+                                                  ? platform::FindResource(platform::ResourceKind::Module, file)
+                                                  : languageFolder_ + "/" + file);
         if (!ok) index = 0;
     }
     if (index <= 1 || !ok) {
@@ -381,8 +387,12 @@ bool Settings::deleteSubkey(std::string_view name) {
 
 void Settings::registerTodayItem() {
     platform::Registry::Batch batch(registry_);
-    // The start-screen host loads the library named here; ours lives next to the program.
-    registry_.setString(HKey::LocalMachine, kTodayItemKey, "DLL", platform::ProgramFolder() + "/libtrektoday.so");
+    // The start-screen host loads the library named here, and the library starts
+    // the program from "InsDir": both follow the program that runs, wherever it
+    // was installed.
+    registry_.setString(HKey::LocalMachine, kTodayItemKey, "DLL",
+                        platform::FindResource(platform::ResourceKind::Module, "libtrektoday.so"));
+    putText("InsDir", platform::ToDevicePath(platform::ProgramFolder()));
     registry_.setDword(HKey::LocalMachine, kTodayItemKey, "Type", 4);
     registry_.setDword(HKey::LocalMachine, kTodayItemKey, "Options", 0);
 }

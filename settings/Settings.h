@@ -90,11 +90,11 @@ public:
     // ---- language ----
     const LanguageRecord& language() const { return language_; }
     char eastLetter() const { return language_.eastLetter; }
-    // Loads the UI language (module "<code>.so" from the program folder);
+    // Loads the UI language (module "<code>.so" among the program's modules);
     // does nothing when the code was loaded last. False when the module could
     // not be loaded and the built-in English is used instead.
     bool loadLanguage(std::string_view code);
-    // Folder the language modules are taken from (default: program folder).
+    // Folder the language modules are taken from (default: the program's module folders).
     void setLanguageFolder(std::string folder) { languageFolder_ = std::move(folder); }
 
     // ---- saving ----

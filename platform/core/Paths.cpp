@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 namespace trek::platform {
@@ -93,6 +96,23 @@ std::string ProgramFolder() {
     std::string exe(buf, static_cast<size_t>(n));
     size_t slash = exe.find_last_of('/');
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : exe.substr(0, slash));
+}
+
+std::vector<std::string> ResourceFolders(ResourceKind kind) {
+    const std::string program = ProgramFolder();
+    const char* installed = kind == ResourceKind::Module ? "../lib/trekvane" : "../share/trekvane";
+    std::string below = std::filesystem::path(program + "/" + installed).lexically_normal().string();
+    return {program, below};
+}
+
+std::string FindResource(ResourceKind kind, std::string_view name) {
+    std::vector<std::string> folders = ResourceFolders(kind);
+    for (const std::string& folder : folders) {
+        std::string path = folder + "/" + std::string(name);
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) return path;
+    }
+    return folders.back() + "/" + std::string(name);
 }
 
 void SetRegistryFile(std::string file) {

@@ -5,6 +5,7 @@
 // that does the mapping.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trek::platform {
 
@@ -23,8 +24,21 @@ std::string ToDevicePath(std::string_view nativePath);
 // Joins a device folder and a name with one "\" between them.
 std::string JoinDevicePath(std::string_view folder, std::string_view name);
 
-// The folder holding the running executable (language modules live there).
+// The folder holding the running executable.
 std::string ProgramFolder();
+
+// The program's own files: modules it opens (language modules, the start-screen
+// item library, device libraries) and data it reads (sounds, the world map).
+// In a build tree they lie beside the program; installed, the program is in
+// PREFIX/bin, modules in PREFIX/lib/trekvane and data in PREFIX/share/trekvane.
+enum class ResourceKind { Module, Data };
+// The folders searched for a kind, in order: the program folder, then the
+// installed folder relative to it.
+std::vector<std::string> ResourceFolders(ResourceKind kind);
+// The first of those folders holding `name` (a file or folder name, may contain
+// "/"), joined with it; when none does, the name in the installed folder, so
+// that a message names where the file belongs.
+std::string FindResource(ResourceKind kind, std::string_view name);
 
 // The registry file: SetRegistryFile (--registry), else $TREKVANE_REGISTRY,
 // else $XDG_CONFIG_HOME/trekvane/registry.reg, else ~/.config/trekvane/registry.reg.

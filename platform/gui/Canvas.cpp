@@ -468,8 +468,8 @@ void Canvas::copyFrom(const Bitmap& src, const Rect& srcRect, Point dst) {
 namespace {
 
 // Nearest-neighbour transfer (the platform's default stretch mode) through the clip.
-template <typename Keep>
-void Transfer(Bitmap& dstBmp, const Rect& clip, const Bitmap& src, Rect s, Rect d, Keep keep) {
+template <typename Put>
+void Transfer(Bitmap& dstBmp, const Rect& clip, const Bitmap& src, Rect s, Rect d, Put put) {
     if (s.empty() || d.empty()) return;
     Rect visible = d.intersect(clip);
     for (int y = visible.top; y < visible.bottom; ++y) {
@@ -480,8 +480,7 @@ void Transfer(Bitmap& dstBmp, const Rect& clip, const Bitmap& src, Rect s, Rect 
         for (int x = visible.left; x < visible.right; ++x) {
             int sx = s.left + static_cast<int>((static_cast<int64_t>(x - d.left) * s.width()) / d.width());
             if (sx < 0 || sx >= src.width()) continue;
-            uint32_t p = srow[sx];
-            if (keep(p)) drow[x] = p | 0xFF000000u;
+            put(drow[x], srow[sx]);
         }
     }
 }
@@ -496,7 +495,7 @@ void Canvas::stretchFrom(const Bitmap& src, const Rect& srcRect, const Rect& dst
         return;
     }
     cairo_surface_flush(surface_);
-    Transfer(target_, clip_, src, srcRect, toDevice(dstRect), [](uint32_t) { return true; });
+    Transfer(target_, clip_, src, srcRect, toDevice(dstRect), [](uint32_t& d, uint32_t p) { d = p | 0xFF000000u; });
     cairo_surface_mark_dirty(surface_);
 }
 
@@ -509,7 +508,30 @@ void Canvas::transparentFrom(const Bitmap& src, const Rect& srcRect, const Rect&
     }
     const uint32_t key = ColorRefToPixel(colorKey) & 0xFFFFFF;
     cairo_surface_flush(surface_);
-    Transfer(target_, clip_, src, srcRect, toDevice(dstRect), [key](uint32_t p) { return (p & 0xFFFFFF) != key; });
+    Transfer(target_, clip_, src, srcRect, toDevice(dstRect), [key](uint32_t& d, uint32_t p) {
+        if ((p & 0xFFFFFF) != key) d = p | 0xFF000000u;
+    });
+    cairo_surface_mark_dirty(surface_);
+}
+
+void Canvas::alphaBlendFrom(const Bitmap& src, const Rect& srcRect, const Rect& dstRect) {
+    if (!cr_) return;
+    if (&src == &target_) {
+        Bitmap copy = src;
+        alphaBlendFrom(copy, srcRect, dstRect);
+        return;
+    }
+    cairo_surface_flush(surface_);
+    Transfer(target_, clip_, src, srcRect, toDevice(dstRect), [](uint32_t& d, uint32_t p) {
+        const uint32_t a = p >> 24;
+        if (a == 0) return;
+        uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            uint32_t s = (p >> shift) & 0xFF, b = (d >> shift) & 0xFF;
+            out |= ((s * a + b * (255 - a) + 127) / 255) << shift;
+        }
+        d = out;
+    });
     cairo_surface_mark_dirty(surface_);
 }
 

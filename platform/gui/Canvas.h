@@ -119,6 +119,9 @@ public:
     void stretchFrom(const Bitmap& src, const Rect& srcRect, const Rect& dstRect);
     // Pixels of colour colorKey (COLORREF) are left out; stretches like stretchFrom.
     void transparentFrom(const Bitmap& src, const Rect& srcRect, const Rect& dstRect, uint32_t colorKey);
+    // src's alpha (0xAARRGGBB, not premultiplied) blends it over what is there,
+    // as icons are drawn; stretches like stretchFrom.
+    void alphaBlendFrom(const Bitmap& src, const Rect& srcRect, const Rect& dstRect);
 
 private:
     void applyClip();

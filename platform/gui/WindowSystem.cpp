@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/gui/DisplayOptions.h"
 #include "platform/gui/Script.h"
@@ -12,6 +13,19 @@ namespace trek::platform {
 
 namespace {
 constexpr uint32_t kDesktopColor = 0x000000;
+
+std::mutex g_screenMutex;
+Size g_virtualScreen;
+
+void SetVirtualScreen(Size s) {
+    std::lock_guard lock(g_screenMutex);
+    g_virtualScreen = s;
+}
+}  // namespace
+
+Size VirtualScreenSize() {
+    std::lock_guard lock(g_screenMutex);
+    return g_virtualScreen;
 }
 
 int64_t DefaultWindowProc(Window& window, const Message& m) {
@@ -23,6 +37,7 @@ WindowSystem::WindowSystem(MessageLoop& loop, std::unique_ptr<Backend> backend)
     : loop_(loop), backend_(std::move(backend)) {
     Size s = backend_->size();
     backBuffer_.reset(std::max(1, s.width), std::max(1, s.height), 0xFF000000u);
+    SetVirtualScreen(screenSize());
 }
 
 WindowSystem::~WindowSystem() {
@@ -30,6 +45,7 @@ WindowSystem::~WindowSystem() {
     tearingDown_ = true;
     while (!topLevel_.empty()) destroyTree(topLevel_.back());
     for (auto& [id, w] : windows_) loop_.removeHandler(id);
+    SetVirtualScreen({});
 }
 
 int WindowSystem::scale() const { return DisplayScale(backend_->dpi()); }
@@ -348,6 +364,7 @@ void WindowSystem::resize(Size size) {
     Bitmap fresh(size.width, size.height, 0xFF000000u);
     fresh.blit(backBuffer_, 0, 0);
     backBuffer_ = std::move(fresh);
+    SetVirtualScreen(size);
     invalidateScreen(screenRect());
     for (Window* t : topLevel_) loop_.post(t->id_, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
 }

@@ -25,6 +25,11 @@ struct ScriptCommand;
 // What a procedure does not handle: WM_CLOSE destroys the window.
 int64_t DefaultWindowProc(Window& window, const Message& m);
 
+// The screen of the process's window system, what the platform calls the
+// virtual screen (its system metrics 78 and 79); 0x0 while there is none.
+// Plug-ins that are handed no window system read it when they are loaded.
+Size VirtualScreenSize();
+
 class WindowSystem {
 public:
     WindowSystem(MessageLoop& loop, std::unique_ptr<Backend> backend);
@@ -115,6 +120,10 @@ public:
     void setScreenshotAtExit(const std::string& path) { exitScreenshot_ = path; }
     // Headless runs end (WM_CLOSE to the main window) when the script is done; on by default.
     void setCloseWhenIdle(bool on) { closeWhenIdle_ = on; }
+    // Frees destroyed windows now (the loop does it before each message). A host
+    // calls it before unloading a library whose procedures those windows hold;
+    // never from inside a window procedure.
+    void collectGarbage();
 
 private:
     std::vector<Window*> paintOrder() const;
@@ -127,7 +136,6 @@ private:
     Window* keyTarget() const;
     void detach(Window* w);
     void destroyTree(Window* w);
-    void collectGarbage();
     bool idleWork();
     void writeExitScreenshot();
     Window* deepestAt(Window* w, Point p) const;

@@ -82,3 +82,13 @@ TEST(Paths, BackslashPathsLiveBelowTheDeviceRoot) {
     EXPECT_EQ(RegistryFile(), "/x/r.reg");
     SetRegistryFile("");
 }
+
+TEST(Paths, ProgramFilesAreFoundBesideTheProgramElseInTheInstalledFolders) {
+    // The installed layout itself is tried by the installation test (tests/today).
+    const std::string program = ProgramFolder();
+    const std::string prefix = program.substr(0, program.find_last_of('/'));
+    EXPECT_EQ(ResourceFolders(ResourceKind::Module), (std::vector<std::string>{program, prefix + "/lib/trekvane"}));
+    EXPECT_EQ(ResourceFolders(ResourceKind::Data), (std::vector<std::string>{program, prefix + "/share/trekvane"}));
+    EXPECT_EQ(FindResource(ResourceKind::Module, "test_platform"), program + "/test_platform");
+    EXPECT_EQ(FindResource(ResourceKind::Data, "sounds/none.wav"), prefix + "/share/trekvane/sounds/none.wav");
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Registry.h"
 #include "settings/RegistryBackup.h"
 #include "settings/Settings.h"
@@ -107,6 +108,9 @@ TEST_F(SettingsFixture, SearchPathsAreSplitCutAndBounded) {
 
     put("InsDir", "\\Programs\\Trekvane\\");
     EXPECT_EQ(loaded().searchPaths, std::vector<std::string>{"\\Programs\\Trekvane"});
+    // A program installed outside the device root has no maps beside it.
+    put("InsDir", "/usr/local/bin");
+    EXPECT_EQ(loaded().searchPaths, std::vector<std::string>{"\\"});
     put("Folders", ";;\\Storage\\Maps, \\Tours");
     Settings& s = loaded();
     EXPECT_EQ(s.searchPaths, (std::vector<std::string>{"\\Storage\\Maps", "\\Tours"}));
@@ -180,7 +184,10 @@ TEST_F(SettingsFixture, RegistrationsOutsideTheKey) {
     const char* today = "Software\\Microsoft\\Today\\Items\\\"Trekvane\"";
     EXPECT_EQ(reg.getDword(HKey::LocalMachine, today, "Type"), 4u);
     EXPECT_EQ(reg.getDword(HKey::LocalMachine, today, "Options"), 0u);
-    EXPECT_TRUE(reg.getString(HKey::LocalMachine, today, "DLL"));
+    EXPECT_EQ(reg.getString(HKey::LocalMachine, today, "DLL"),
+              platform::FindResource(platform::ResourceKind::Module, "libtrektoday.so"));
+    // The item starts the program that registered it.
+    EXPECT_EQ(reg.getString(HKey::LocalMachine, kSettingsKey, "InsDir"), platform::ToDevicePath(platform::ProgramFolder()));
     s.registerFileAssociation();
     EXPECT_EQ(reg.getString(HKey::ClassesRoot, ".tur", ""), "turfile");
     EXPECT_EQ(reg.getString(HKey::ClassesRoot, ".tur", "Content Type"), "map/tour");
