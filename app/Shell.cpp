@@ -22,6 +22,7 @@
 #include "settings/DeviceProfile.h"
 #include "settings/LanguageTable.h"
 #include "settings/Settings.h"
+#include "tours/TourTime.h"
 #include "tours/exchange/TourImport.h"
 #include "ui/ViewFactory.h"
 #include "ui/views/PoiSymbols.h"
@@ -662,10 +663,13 @@ void Shell::onPosition() {
 void Shell::syncClockOnce(const GpsFix& fix) {
     if (clockSet_ || fix.gpsTime == 0 || settings_.gpsTimeOffset >= Settings::kGpsOffsetNotSet) return;
     clockSet_ = true;
-    // The GPS counts UTC from 1980; the offset is the hours from local time to UTC.
-    int64_t local = static_cast<int64_t>(fix.gpsTime) - static_cast<int64_t>(settings_.gpsTimeOffset * 3600.0f);
-    if (local < 0) local = 0;
-    platform::SetLocalTime(platform::FromTourTime(static_cast<uint32_t>(local)));
+    // The GPS counts UTC from 1980. Local time is the system's zone rules, the
+    // same that stamp recorded points and turn them back into UTC on export;
+    // the stored hours to UTC follow them.
+    const uint32_t local = TourTimeFromGpsTime(fix.gpsTime);
+    platform::SetLocalTime(platform::FromTourTime(local));
+    const float hours = static_cast<float>(HoursToUtcAt(fix.gpsTime));
+    if (hours != settings_.gpsTimeOffset) settings_.saveGpsTimeOffset(hours);
     ShellTrace("clock set from gps, offset %" PRId64 " s", platform::ClockOffsetSeconds());
 }
 

@@ -112,6 +112,9 @@ public:
     TourStats& stats() { return stats_; }
     const TourStats& stats() const { return stats_; }
     Tour& tour() { return tour_; }
+    // The time records are stamped with: the fix's GPS time in local time while
+    // the fix has one, else the program clock.
+    uint32_t now() const;
     // Distance of the run in metres, kept by the caller (the recording filter).
     void setRunDistance(uint32_t metres) { stats_.distance = metres; }
 

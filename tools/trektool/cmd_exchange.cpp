@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "settings/Settings.h"
 #include "tools/trektool/Command.h"
 #include "tours/Tour.h"
+#include "tours/TourWalker.h"
 #include "tours/exchange/TourExport.h"
 #include "tours/exchange/TourImport.h"
 
@@ -125,7 +127,8 @@ int RunExport(const std::vector<std::string>& args) {
             options.*(flag->field) = flag->value;
             anyFormat = anyFormat || flag->format;
         } else if (a == "--gpx10") {
-            options.gpxVersion = '0';
+            options.gpx10 = true;
+            anyFormat = true;
         } else if (a == "-o") {
             if (i + 1 >= args.size()) return UsageError("-o needs a folder");
             folder = args[++i];
@@ -142,17 +145,26 @@ int RunExport(const std::vector<std::string>& args) {
     if (folder.empty()) {
         size_t slash = file.find_last_of('/');
         folder = slash == std::string::npos ? "." : file.substr(0, slash);
+    } else {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);  // a failure shows as "cannot write" below
     }
     std::string base = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
     size_t dot = base.rfind('.');
     Tour tour(dot == std::string::npos ? base : base.substr(0, dot), file);
     if (!tour.readHeader()) return Failure("cannot read the tour " + file);
-    auto reports = ExportTour(tour, folder, options,
-                              [](const std::string& text, const std::string&) { std::printf("%s\n", text.c_str()); });
+    const TourCheck check = CheckTourFile(tour);
+    if (check.state != TourCheck::State::Intact) return Failure(TourCheckText(check, file));
+    auto reports = ExportTour(tour, folder, options);
+    int result = 0;
     for (const ExportReport& r : reports) {
-        if (!r.written) return Failure("cannot write " + r.path);
+        if (r.written) {
+            std::printf("%s\n", ExportReportText(r).c_str());
+        } else {
+            result = Failure("cannot write " + r.path);
+        }
     }
-    return 0;
+    return result;
 }
 
 }  // namespace
