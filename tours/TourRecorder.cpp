@@ -275,7 +275,9 @@ bool TourRecorder::appendPoint(int32_t lon, int32_t lat, int32_t alt, uint16_t s
 bool TourRecorder::appendRecord(const TourPoint& point, bool attach, uint32_t extraBits, bool force) {
     TourPoint p = point;
     p.head = 0;
-    p.fix = 3;
+    // The fix dimension as the source gave it: 0 when it said nothing, rather
+    // than a 3D fix nobody reported.
+    p.fix = point.fix <= 3 ? point.fix : 3;
     return appendBuilt(p, attach, extraBits, force, false);
 }
 

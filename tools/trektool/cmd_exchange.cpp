@@ -68,6 +68,8 @@ int RunImport(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--poi") {
             request.kind = Tour::kSinglePoi;
+        } else if (a == "--force") {
+            request.replace = true;
         } else if (a == "-o") {
             if (i + 1 >= args.size()) return UsageError("-o needs a file name");
             request.target = args[++i];
@@ -92,6 +94,9 @@ int RunImport(const std::vector<std::string>& args) {
     case TourImport::Start::CannotOpen: return Failure("cannot open " + request.source);
     case TourImport::Start::TargetIsRecording:
         return Failure("the target tour is being recorded; choose another name with -o");
+    case TourImport::Start::TargetExists:
+        return Failure(TourImport::TargetOf(request) + " holds a tour that is not an import of " + request.source +
+                       "; not replacing it (--force replaces it, -o chooses another name)");
     }
     WaitImportFinished(0xFFFFFFFFu >> 1);
     import.join();
@@ -170,12 +175,15 @@ int RunExport(const std::vector<std::string>& args) {
 }  // namespace
 
 TREKTOOL_COMMAND("import",
-                 "import FILE [--poi] [-o OUT.TUR]   import GPX, KML, LOC, CSV, OV2, TXT or TAB into a tour\n"
-                 "                                   (beside FILE with .TUR unless -o; --poi: a POI collection)",
+                 "import FILE [--poi] [--force] [-o OUT.TUR]   import GPX, KML, LOC, CSV, OV2, TXT or TAB into a tour\n"
+                 "                                   (beside FILE with .TUR unless -o; --poi: a POI collection;\n"
+                 "                                   a tour there that is not an earlier import of FILE is\n"
+                 "                                   replaced only with --force)",
                  RunImport);
 TREKTOOL_COMMAND("export",
                  "export FILE.TUR [--gpx] [--kml] [--loc] [--txt] [--gpx10] [--no-speed] [-o DIR]\n"
-                 "                                   write the tour as GPX (default), KML, LOC, TXT into DIR",
+                 "                                   write the tour as GPX 1.1 (default), KML, LOC, TXT into DIR;\n"
+                 "                                   --gpx10: GPX 1.0 (NAME_gpx10.GPX when --gpx is given too)",
                  RunExport);
 
 }  // namespace trek::tool

@@ -26,6 +26,7 @@
 #include "tours/TourRecording.h"
 #include "tours/TourTime.h"
 #include "tours/TourWalker.h"
+#include "tours/exchange/TourImport.h"
 
 namespace trek::tool {
 namespace {
@@ -104,7 +105,7 @@ int RunTourInfo(const std::vector<std::string>& args) {
         "\"bbox\": [%d, %d, %d, %d], \"points\": %u, \"waypoints\": %u, \"distance_m\": %.3f, \"ascent\": %d, "
         "\"descent\": %d, \"min_alt\": %s, \"max_alt\": %s, \"min_speed\": %s, \"max_speed\": %s, "
         "\"start_time\": %s, \"end_time\": %s, \"description\": %s}\n",
-        JsonString(tour->displayName()).c_str(), JsonString(tour->dateText()).c_str(), tour->kind(), tour->visible(),
+        JsonString(TourTitle(*tour)).c_str(), JsonString(tour->dateText()).c_str(), tour->kind(), tour->visible(),
         tour->colour().colorRef(), w.version(), b.west, b.north, b.east, b.south, s.points, w.waypoints, s.distance,
         s.ascent, s.descent, OptionalNumber(altitude(s.minAltitude)).c_str(), OptionalNumber(altitude(s.maxAltitude)).c_str(),
         OptionalNumber(opt(s.minSpeed)).c_str(), OptionalNumber(opt(s.maxSpeed)).c_str(),

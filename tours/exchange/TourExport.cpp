@@ -5,6 +5,7 @@
 #include "tours/PoiSymbols.h"
 #include "platform/core/Text.h"
 #include "tours/exchange/ExchangeTime.h"
+#include "tours/exchange/TourImport.h"
 
 namespace trek {
 
@@ -22,6 +23,12 @@ std::string ExportPath(const Tour& tour, const std::string& folder, const std::s
     std::string out = folder;
     if (!out.empty() && out.back() != '/') out += '/';
     return out + base + extension;
+}
+
+// The source's own name for an imported tour, else the file name.
+const std::string& ExportWriter::title() {
+    if (!title_) title_ = TourTitle(tour_);
+    return *title_;
 }
 
 ExportWriter::PoiFields ExportWriter::readPoi(const AttachedRecord& record) {
@@ -136,7 +143,7 @@ long GpxWriter::write() {
     if (gpx11) t += "\t<metadata>\r\n";
     t += indent;
     t += "<name>";
-    AppendXmlEscaped(t, tour_.displayName());
+    AppendXmlEscaped(t, title());
     t += "</name>\r\n";
     t += indent;
     t += "<desc>";
@@ -149,7 +156,7 @@ long GpxWriter::write() {
     trackPass_ = false;
     if (!walk(&tour_)) failed_ = true;
     text() += "\t<trk>\r\n\t\t<name>";
-    AppendXmlEscaped(text(), tour_.displayName());
+    AppendXmlEscaped(text(), title());
     AppendFormat(text(), "</name>\r\n\t\t<src>%s %s</src>\r\n\t\t<trkseg>\r\n", kProductName, kMakerAddress);
     trackPass_ = true;
     firstTrackPoint_ = true;
@@ -279,12 +286,12 @@ long KmlWriter::write() {
     AppendFormat(t, "\t<name>%s</name>\r\n\t<description>%s</description>\r\n", kProductName, kMakerAddress);
     for (const char* line : kKmlStyles) t += line;
     t += "\t<Folder>\r\n\t\t<name>";
-    AppendXmlEscaped(t, tour_.displayName());
+    AppendXmlEscaped(t, title());
     t += "</name>\r\n\t\t<description>";
     AppendXmlEscaped(t, tour_.description().value_or(""));
     t += "</description>\r\n\t\t<visibility>0</visibility>\r\n";
     t += "\t\t<Placemark>\r\n\t\t<name>Track: ";
-    AppendXmlEscaped(t, tour_.displayName());
+    AppendXmlEscaped(t, title());
     t += "</name>\r\n\t\t<description>";
     AppendXmlEscaped(t, tour_.dateText());
     t += "</description>\r\n\t\t\t<Style>\r\n\t\t\t\t<LineStyle>\r\n";
@@ -366,7 +373,7 @@ void LocWriter::onAttachedRecord(const AttachedRecord& record) {
 long TxtWriter::write() {
     std::string& t = text();
     t += "# Exported Tour\r\n# Name: ";
-    t += OneLine8Bit(tour_.displayName());
+    t += OneLine8Bit(title());
     t += "\r\n# Date: ";
     t += OneLine8Bit(tour_.dateText());
     t += "\r\n\r\n";

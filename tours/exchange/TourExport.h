@@ -3,6 +3,7 @@
 // walks the tour file once or twice and appends fixed text templates to its
 // output file, which lands in the target folder under the tour's base name.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ protected:
     PoiFields readPoi(const AttachedRecord& record);
     // Writes each of the POI's texts that is there in the format's tags.
     static void AppendPoiTexts(std::string& t, const PoiFields& f, const ExportPoiTags& tags);
+    const std::string& title();
     bool usable(const AttachedRecord& record) const { return !record.removed() && version() >= 6; }
     std::string& text() { return out_.buffer(); }
     void flushMaybe() { out_.maybeFlush(); }
@@ -100,6 +102,7 @@ protected:
     TourPoint last_;  // the point that owns the next attached record
     long count_ = 0;
     bool failed_ = false;  // a walk failed
+    std::optional<std::string> title_;
 };
 
 class GpxWriter : public ExportWriter {
