@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -241,6 +242,12 @@ int RunPoiNew(const std::vector<std::string>& args) {
     TourPoint p;
     p.lon = lon;
     p.lat = lat;
+    // A fresh data folder has no POI folder yet: the first POI makes it.
+    std::string folder = platform::DataFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    std::error_code ec;
+    std::filesystem::create_directories(folder + "POIs", ec);
+    if (ec) return Failure("cannot create the POI folder " + folder + "POIs: " + ec.message());
     const auto path = TourRecorder::CreateSinglePoi(platform::DataFolder(), pos[0], pos[1], desc, p);
     if (!path) return Failure("cannot create the POI " + pos[0]);
     std::printf("%s\n", path->c_str());
