@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "gps/GpsTime.h"
 #include "settings/Settings.h"
 #include "tours/TourMessages.h"
 #include "tours/TourTime.h"
@@ -83,7 +84,16 @@ bool TourRecorder::isOpen() const { return file_ && file_->isOpen(); }
 // replayed faster than real time keeps the log's times; without a valid GPS
 // time (and for imports) the program clock stands in.
 uint32_t TourRecorder::now() const {
-    if (options_.fix && options_.fix->gpsTime != 0) return TourTimeFromGpsTime(options_.fix->gpsTime);
+    if (options_.fix) {
+        if (options_.fix->gpsTime != 0) return TourTimeFromGpsTime(options_.fix->gpsTime);
+        // The receiver's time counts as settled only after a run of valid
+        // fixes; until then the fix still carries its own date and time.
+        const GpsPosition& p = options_.fix->position;
+        if (p.year >= 1980 && p.month >= 1 && p.month <= 12 && p.day >= 1) {
+            if (const uint32_t gps = GpsSecondsSince1980(p.year, p.month, p.day, p.hour, p.minute, p.second))
+                return TourTimeFromGpsTime(gps);
+        }
+    }
     return TourTimeNow();
 }
 

@@ -248,6 +248,8 @@ int RunPoiNew(const std::vector<std::string>& args) {
     std::error_code ec;
     std::filesystem::create_directories(folder + "POIs", ec);
     if (ec) return Failure("cannot create the POI folder " + folder + "POIs: " + ec.message());
+    if (std::filesystem::exists(folder + "POIs/" + pos[0] + ".TUR", ec))
+        return Failure("a POI named " + pos[0] + " exists already in " + folder + "POIs");
     const auto path = TourRecorder::CreateSinglePoi(platform::DataFolder(), pos[0], pos[1], desc, p);
     if (!path) return Failure("cannot create the POI " + pos[0]);
     std::printf("%s\n", path->c_str());
