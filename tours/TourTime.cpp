@@ -60,7 +60,10 @@ uint32_t TourTimeFromGpsTime(uint32_t gpsSeconds) {
     return local <= 0 ? 0 : local >= 0xFFFFFFFFll ? 0xFFFFFFFFu : uint32_t(local);
 }
 
-double HoursToUtcAt(uint32_t gpsSeconds) { return -double(ZoneOffsetAt(gpsSeconds)) / 3600.0; }
+double HoursToUtcAt(uint32_t gpsSeconds) {
+    const double hours = -double(ZoneOffsetAt(gpsSeconds)) / 3600.0;
+    return hours == 0 ? 0.0 : hours;  // no "-0" in the settings
+}
 
 // The platform clock carries the offset that the GPS time may have set.
 uint32_t WallClockTourTime() { return platform::TourTimeNow(); }

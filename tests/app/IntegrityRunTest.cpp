@@ -199,6 +199,21 @@ TEST(IntegrityRun, TheProgramAsksBeforeAnImportReplacesARecordedTour) {
     EXPECT_TRUE(IsEarlierImportOf(root + "/rec_2.TUR", root + "/rec.gpx")) << ReadFile(t.trace());
 }
 
+TEST(IntegrityRun, TheProgramReportsADamagedTourItIsGiven) {
+    Trekvane t;
+    t.seed({});
+    fs::create_directories(t.dir() + "/files");
+    const std::string tour = t.dir() + "/files/cut.TUR";
+    RecordTour(tour, 4);
+    const std::string whole = ReadFile(tour);
+    WriteFile(tour, whole.substr(0, whole.size() - 10));
+    t.start({"wait 1500"}, {tour});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    EXPECT_TRUE(t.waitForTrace("damaged tour " + tour, 100)) << ReadFile(t.trace());
+    EXPECT_NE(t.errors().find("cut.TUR is damaged: it ends inside a record after 3 whole points"), std::string::npos)
+        << t.errors();
+}
+
 TEST(IntegrityRun, TrektoolRefusesToReplaceARecordedTourUnlessForced) {
     Trekvane t;
     const std::string root = t.dir() + "/root";

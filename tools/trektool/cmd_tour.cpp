@@ -75,10 +75,9 @@ struct InfoWalker : TourWalker {
         TourWalker::onPoint(p);
         // The flags as stored: a track point that got a POI later (relocated to
         // a copy whose first word is -9) is still a track point.
-        if (pointHead() & (kWaypointBit | kAttachedBit)) {
-            ++waypoints;
-            return;
-        }
+        const uint32_t head = pointHead();
+        if (head & (kWaypointBit | kAttachedBit | kRelocatedBit)) ++waypoints;  // every POI
+        if (head & (kWaypointBit | kAttachedBit)) return;
         if (!p.hasTime()) return;
         if (!start) start = p.time;
         end = p.time;
