@@ -644,7 +644,7 @@ void Shell::importFile(const std::string& path) {
             platform::IDYES) {
         request.replace = true;
     } else if (started == TourImport::Start::TargetExists || started == TourImport::Start::TargetIsRecording) {
-        request.target = TourImport::FreeTargetPath(target);
+        request.target = TourImport::FreeTargetPath(target, path);
     }
     if (started == TourImport::Start::TargetExists || started == TourImport::Start::TargetIsRecording) {
         ShellTrace("import target %s %s", target.c_str(), request.replace ? "replaced" : request.target.c_str());

@@ -180,6 +180,10 @@ TEST(IntegrityRun, TheProgramAsksBeforeAnImportReplacesARecordedTour) {
     EXPECT_NE(t.errors().find("-> No (scripted)"), std::string::npos) << t.errors();
     EXPECT_EQ(ReadFile(tour), recorded);
     EXPECT_TRUE(IsEarlierImportOf(root + "/walk_2.TUR", gpx)) << ReadFile(t.trace());
+    // No again: the import under the other name is renewed, not made a third time.
+    open("no", gpx);
+    EXPECT_EQ(ReadFile(tour), recorded);
+    EXPECT_FALSE(fs::exists(root + "/walk_3.TUR"));
 
     // Yes: replaced; the next import of the same file replaces its import unasked.
     open("yes", gpx);

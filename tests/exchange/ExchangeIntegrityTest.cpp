@@ -409,7 +409,9 @@ TEST_F(ExchangeIntegrity, ImportsAreNamedAndDatedByTheFile) {
         ASSERT_TRUE(tour.readHeader());
         EXPECT_EQ(TourTitle(tour), *c.title ? std::string(c.title) : std::string("shown"));
         // Without a time in the file the tour is dated by the import, as before.
-        if (c.date) EXPECT_EQ(tour.dateText(), c.date);
+        if (c.date) {
+            EXPECT_EQ(tour.dateText(), c.date);
+        }
     }
     // The name travels on into the exports.
     Tour meta("meta", dir_.file("meta.TUR"));

@@ -75,9 +75,13 @@ TEST(TourIntegrity, DamagedFilesAreReportedWithTheirWholePoints) {
         EXPECT_EQ(check.size, c.keep);
         const std::string text = TourCheckText(check, path);
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
-        if (c.state == TourCheck::State::Damaged) EXPECT_EQ(text.rfind(path + " is damaged: ", 0), 0u) << text;
+        if (c.state == TourCheck::State::Damaged) {
+            EXPECT_EQ(text.rfind(path + " is damaged: ", 0), 0u) << text;
+        }
         // Converting would make a good tour of fewer points.
-        if (c.state == TourCheck::State::Damaged) EXPECT_FALSE(TourRecorder::Convert(path).has_value());
+        if (c.state == TourCheck::State::Damaged) {
+            EXPECT_FALSE(TourRecorder::Convert(path).has_value());
+        }
     }
     ASSERT_TRUE(WriteAll(dir.file("other.TUR"), {1, 2, 3, 4, 5, 6, 7, 8}));
     Tour other("other", dir.file("other.TUR"));

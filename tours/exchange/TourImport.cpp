@@ -110,6 +110,8 @@ ImportMarks ReadImportMarks(Tour& tour) {
     struct MarkWalker : TourWalker {
         ImportMarks marks;
         void onPoint(const TourPoint&) override {}
+        // The marks follow the points: closed blocks are skipped unread.
+        int onBlock(const TourBounds&, uint32_t) override { return kSkipBlock; }
         void onSecondaryData(const DataRecord& r) override {
             // Header records (the description offset at 96) are no marks.
             if (r.backRef != 0 || r.offset < tourfile::kNewTourBytes) return;
@@ -134,7 +136,7 @@ bool IsEarlierImportOf(const std::string& target, const std::string& source) {
     return !mark.empty() && strcasecmp(mark.c_str(), FileNameOf(source).c_str()) == 0;
 }
 
-std::string TourImport::FreeTargetPath(const std::string& target) {
+std::string TourImport::FreeTargetPath(const std::string& target, const std::string& source) {
     std::error_code ec;
     if (!std::filesystem::exists(target, ec)) return target;
     const size_t dot = target.rfind('.');
@@ -145,6 +147,7 @@ std::string TourImport::FreeTargetPath(const std::string& target) {
     for (int n = 2;; ++n) {
         std::string candidate = stem + "_" + std::to_string(n) + extension;
         if (!std::filesystem::exists(candidate, ec)) return candidate;
+        if (!source.empty() && IsEarlierImportOf(candidate, source)) return candidate;
     }
 }
 

@@ -94,8 +94,9 @@ public:
     const ImportResult& result() const { return result_; }
 
     static std::string TargetPathFor(const std::string& source);
-    // "walk.TUR", else "walk_2.TUR", "walk_3.TUR", ...: the first that does not exist.
-    static std::string FreeTargetPath(const std::string& target);
+    // "walk.TUR", else "walk_2.TUR", "walk_3.TUR", ...: the first that does not
+    // exist or (with a source) holds an earlier import of the source.
+    static std::string FreeTargetPath(const std::string& target, const std::string& source = "");
     // The target the request would write (beside the source unless given).
     static std::string TargetOf(const ImportRequest& request);
 
