@@ -251,6 +251,11 @@ TEST_F(ExchangeIntegrity, WhatAPointLacksIsLeftOutOfEveryFormat) {
     const std::string txt = test::ReadFile(dir_.file("walk.TXT"));
     EXPECT_FALSE(Contains(txt, "1980")) << txt;
     EXPECT_TRUE(Contains(txt, "\r\n" + line + ", -, 0.0, 2024/05/18, 09:01:00\r\n")) << txt;
+    // The text import reads the line back without altitude and without a made-up time.
+    const TxtLine back = ParseTxtLine(line + ", -, 0.0, 0000/00/00, 00:00:00, Hut, Upper hut");
+    EXPECT_EQ(back.point.altitude, kImportNoAltitude);
+    EXPECT_EQ(back.point.time, 0u);
+    EXPECT_EQ(back.poi.symbol, "Hut");
     std::string tuple = "\t\t\t\t";
     AppendDegrees(tuple, unknown.lon, 14);
     tuple += ",";

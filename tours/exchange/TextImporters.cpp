@@ -313,7 +313,16 @@ TxtLine ParseTxtLine(std::string_view text) {
         return true;
     };
     bool more = true;
-    for (int i = 0; i < 4 && more; ++i) more = field([&] { return ScanDouble(text, pos, values[i]); });
+    // Our export writes "-" for an altitude nobody measured.
+    bool noAltitude = false;
+    auto unknownAltitude = [&] {
+        if (pos >= text.size() || text[pos] != '-') return false;
+        if (pos + 1 < text.size() && kSeparators.find(text[pos + 1]) == std::string_view::npos) return false;
+        ++pos;
+        return noAltitude = true;
+    };
+    for (int i = 0; i < 4 && more; ++i)
+        more = field([&] { return (i == 2 && unknownAltitude()) || ScanDouble(text, pos, values[i]); });
     for (int i = 0; i < 6 && more; ++i) more = field([&] { return ScanInt(text, pos, date[i]); });
     // After the seconds: symbol, name, and the rest of the line as description.
     std::string symbol, name;
@@ -334,7 +343,7 @@ TxtLine ParseTxtLine(std::string_view text) {
         line.fields = 0;
         return line;
     }
-    line.point.altitude = MetresToCentimetres(values[2]);
+    line.point.altitude = noAltitude ? kImportNoAltitude : MetresToCentimetres(values[2]);
     line.point.speed = KmhToTenths(values[3]);
     if (n >= 19) {
         ExchangeTime t{static_cast<int>(date[0]), static_cast<int>(date[1]), static_cast<int>(date[2]),
