@@ -13,11 +13,13 @@ using namespace tourfile;
 
 namespace {
 
-// The first point that is neither a waypoint nor carries a POI.
+// The first point that is neither a waypoint nor carries a POI. The flags as
+// stored: a track point that got a POI later is handed out as its relocated
+// copy (first word -9), but it was and is a track point.
 struct FirstTrackPoint : TourWalker {
     std::optional<TourPoint> found;
     void onPoint(const TourPoint& p) override {
-        if (!found && !(p.head & (kWaypointBit | kAttachedBit))) {
+        if (!found && !(pointHead() & (kWaypointBit | kAttachedBit))) {
             found = p;
             stop();
         }

@@ -8,6 +8,7 @@
 
 #include "gps/GpsTime.h"
 #include "tests/tours/TourTestSupport.h"
+#include "tours/PointStatistics.h"
 #include "tours/TourRecorder.h"
 #include "tours/TourTime.h"
 
@@ -200,6 +201,26 @@ TEST(TourIntegrity, APointWithoutAltitudeTakesNoPartInClimbAndDescent) {
         EXPECT_EQ(s.minAltitude, c.minimum);
         EXPECT_EQ(s.maxAltitude, c.maximum);
     }
+}
+
+TEST(TourIntegrity, ATrackPointThatGetsAPoiKeepsStartingTheTour) {
+    ScratchDir dir;
+    Tour tour("poi", dir.file("poi.TUR"));
+    std::vector<uint32_t> offsets;
+    {
+        TourRecorder recorder(tour, TourRecorder::Options{});
+        ASSERT_TRUE(recorder.start());
+        for (uint32_t i = 0; i < 3; ++i) {
+            ASSERT_TRUE(recorder.appendRecord(MakePoint(kLon, kLat + int32_t(i) * 15679, 50000, 36, 5000 + 60 * i), false,
+                                              0, true));
+            offsets.push_back(recorder.lastPointOffset());
+        }
+    }
+    ASSERT_TRUE(TourRecorder::AttachPoiToPoint(tour, offsets[0], "Hut"));
+    const auto s = ComputePointStatistics(tour, offsets[2]);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->startTime, 5000u);
+    EXPECT_EQ(s->duration, 120u);
 }
 
 }  // namespace
