@@ -88,8 +88,10 @@ bool ParseHoursToUtc(const std::string& text, float& hours) {
 
 int RunLocalTimeDialog(platform::WindowSystem& system, Settings& settings, double utcOffsetHours) {
     const bool sync = settings.gpsTimeOffset < Settings::kGpsOffsetNotSet;
-    // Hours to UTC: what must be added to local time to get UTC.
-    double hoursToUtc = sync ? settings.gpsTimeOffset : -utcOffsetHours;
+    // Hours to UTC: what must be added to local time to get UTC. Local time is
+    // the system's zone rules, so the field shows theirs (a stored value from
+    // another zone or season would be stale; the clock follows the rules).
+    double hoursToUtc = -utcOffsetHours;
     if (hoursToUtc == 0) hoursToUtc = 0;  // no "-0"
     char hours[32];
     std::snprintf(hours, sizeof hours, "%g", hoursToUtc);

@@ -23,6 +23,8 @@
 #include "settings/DeviceProfile.h"
 #include "settings/LanguageTable.h"
 #include "settings/Settings.h"
+#include "tours/TourTime.h"
+#include "tours/TourWalker.h"
 #include "tours/exchange/TourImport.h"
 #include "ui/ViewFactory.h"
 #include "ui/views/PoiSymbols.h"
@@ -632,6 +634,31 @@ void Shell::importFile(const std::string& path) {
     request.recordingPath = recording_.tourPath();
     auto import = std::make_unique<TourImport>();
     TourImport::Start started = import->start(request, *importObserver_);
+    // A tour in the import's place that is not an earlier import of this file
+    // is replaced only when the user says so; the recording never is.
+    const std::string target = TourImport::TargetOf(request);
+    if (started == TourImport::Start::TargetExists &&
+        platform::ShowMessageBox(system_,
+                                 target + " holds a tour that is not an import of this file.\r\nReplace it?\r\n"
+                                          "(No imports the file under another name.)",
+                                 "Tour Import", platform::MB_YESNO | platform::MB_DEFBUTTON2 | platform::MB_TOPMOST) ==
+            platform::IDYES) {
+        request.replace = true;
+    } else if (started == TourImport::Start::TargetExists || started == TourImport::Start::TargetIsRecording) {
+        request.target = TourImport::FreeTargetPath(target, path);
+    }
+    if (started == TourImport::Start::TargetExists || started == TourImport::Start::TargetIsRecording) {
+        ShellTrace("import target %s %s", target.c_str(), request.replace ? "replaced" : request.target.c_str());
+        started = import->start(request, *importObserver_);
+    }
+    if (started == TourImport::Start::TourFile) {
+        Tour tour(path, path);
+        const TourCheck check = CheckTourFile(tour);
+        if (check.state == TourCheck::State::Damaged) {
+            ShellTrace("damaged tour %s", path.c_str());
+            message(TourCheckText(check, path), "Tour file");
+        }
+    }
     switch (started) {
         case TourImport::Start::Started:
             ShellTrace("import started %s", path.c_str());
@@ -641,6 +668,7 @@ void Shell::importFile(const std::string& path) {
         case TourImport::Start::UnknownExtension: ShellTrace("not a tour or map %s", path.c_str()); break;
         case TourImport::Start::CannotOpen: ShellTrace("cannot open %s", path.c_str()); break;
         case TourImport::Start::TargetIsRecording: ShellTrace("import would replace the recording %s", path.c_str()); break;
+        case TourImport::Start::TargetExists: ShellTrace("import target exists %s", path.c_str()); break;
     }
 }
 
@@ -663,10 +691,13 @@ void Shell::onPosition() {
 void Shell::syncClockOnce(const GpsFix& fix) {
     if (clockSet_ || fix.gpsTime == 0 || settings_.gpsTimeOffset >= Settings::kGpsOffsetNotSet) return;
     clockSet_ = true;
-    // The GPS counts UTC from 1980; the offset is the hours from local time to UTC.
-    int64_t local = static_cast<int64_t>(fix.gpsTime) - static_cast<int64_t>(settings_.gpsTimeOffset * 3600.0f);
-    if (local < 0) local = 0;
-    platform::SetLocalTime(platform::FromTourTime(static_cast<uint32_t>(local)));
+    // The GPS counts UTC from 1980. Local time is the system's zone rules, the
+    // same that stamp recorded points and turn them back into UTC on export;
+    // the stored hours to UTC follow them.
+    const uint32_t local = TourTimeFromGpsTime(fix.gpsTime);
+    platform::SetLocalTime(platform::FromTourTime(local));
+    const float hours = static_cast<float>(HoursToUtcAt(fix.gpsTime));
+    if (hours != settings_.gpsTimeOffset) settings_.saveGpsTimeOffset(hours);
     ShellTrace("clock set from gps, offset %" PRId64 " s", platform::ClockOffsetSeconds());
 }
 

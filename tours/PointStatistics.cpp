@@ -13,11 +13,13 @@ using namespace tourfile;
 
 namespace {
 
-// The first point that is neither a waypoint nor carries a POI.
+// The first point that is neither a waypoint nor carries a POI. The flags as
+// stored: a track point that got a POI later is handed out as its relocated
+// copy (first word -9), but it was and is a track point.
 struct FirstTrackPoint : TourWalker {
     std::optional<TourPoint> found;
     void onPoint(const TourPoint& p) override {
-        if (!found && !(p.head & (kWaypointBit | kAttachedBit))) {
+        if (!found && !(pointHead() & (kWaypointBit | kAttachedBit))) {
             found = p;
             stop();
         }
@@ -92,14 +94,17 @@ std::string FormatPointStatistics(const PointStatistics& s, UnitSystem units, co
         heightWhole = int(h / 100);
         heightRest = int(std::llabs(h % 100));
     }
+    // A point without a measured altitude shows none, not 21 000 km below the sea.
+    char height[32] = "--";
+    if (p.hasAltitude()) std::snprintf(height, sizeof height, "%d.%2.2d", heightWhole, heightRest);
     const int speed = int(int64_t(p.speed) * row->speedNumerator / row->speedDenominator);
     char text[1024];
     std::snprintf(text, sizeof text,
                   "Statistics of/to this point:\r\n\r\n%2.2d/%2.2d/%4.4d  %2.2d:%2.2d:%2.2d\r\n%s\r\n%s\r\n"
-                  "%d%c, %ld, %ld\r\n%d.%2.2d %s (Height)\r\n%d.%d %s (Speed)\r\n%d Satellites, Fix: %dD\r\n"
+                  "%d%c, %ld, %ld\r\n%s %s (Height)\r\n%d.%d %s (Speed)\r\n%d Satellites, Fix: %dD\r\n"
                   "%.4f %s (Distance)\r\n%2.2d:%2.2d:%2.2d (Duration)\r\n%.2f %s (Avg. speed)",
                   t.day, t.month, t.year, t.hour, t.minute, t.second, latitudeText.c_str(), longitudeText.c_str(),
-                  int(p.zone()), p.band(), long(p.easting), long(p.northing), heightWhole, heightRest, row->height,
+                  int(p.zone()), p.band(), long(p.easting), long(p.northing), height, row->height,
                   speed / 10, speed % 10, row->speed, int(p.sats), int(p.fix), s.distance * row->distanceFactor,
                   row->distance, int(s.duration / 3600), int(s.duration / 60 % 60), int(s.duration % 60),
                   s.averageSpeed * row->averageFactor, row->average);

@@ -90,6 +90,10 @@ struct TourPoint {
     uint8_t zone() const { return uint8_t(word7); }
     char band() const { return char(int8_t(word7 >> 16)); }
     uint32_t word4() const { return speed | uint32_t(fix) << 16 | uint32_t(sats) << 24; }
+    // A measured altitude (not kNoAltitude) and a real time (0: an import gave
+    // none; kNoTime: layouts without times).
+    bool hasAltitude() const { return alt != tourfile::kNoAltitude; }
+    bool hasTime() const { return time != tourfile::kNoTime && time != 0; }
 
     // Fills easting, northing and word 7 from the position (automatic zone,
     // rounded toward zero to whole metres).

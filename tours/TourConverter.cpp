@@ -178,6 +178,11 @@ private:
 std::optional<uint32_t> TourRecorder::Convert(const std::string& path) {
     const std::string oldPath = path + "_old";
     if (::access(oldPath.c_str(), F_OK) == 0) return std::nullopt;  // never overwrite an earlier original
+    {
+        // A damaged file would come out as a good tour of fewer points.
+        Tour original("original", path);
+        if (!CheckTourFile(original).intact()) return std::nullopt;
+    }
     if (::rename(path.c_str(), oldPath.c_str()) != 0) return std::nullopt;
     Tour oldTour("old", oldPath);
     const bool haveHeader = oldTour.readHeader();

@@ -3,6 +3,7 @@
 // attached-record codes, sizes, and explicit little-endian word access.
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 
 namespace trek::tourfile {
@@ -98,6 +99,11 @@ constexpr int32_t kEmptyBoxHigh = -523598775;
 
 // A point record without a time (layouts before version 7).
 constexpr uint32_t kNoTime = 0xFFFFFFFFu;
+
+// An altitude nobody measured (a GPX point without <ele>): the most negative
+// centimetre value, 21 000 km below the sea, which no real point can have.
+// Older readers see a wild value instead of a plausible 0 m; ours skip it.
+constexpr int32_t kNoAltitude = INT32_MIN;
 
 inline uint32_t LoadLE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

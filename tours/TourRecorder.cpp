@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "gps/GpsTime.h"
 #include "settings/Settings.h"
 #include "tours/TourMessages.h"
 #include "tours/TourTime.h"
@@ -79,6 +80,23 @@ TourRecorder::~TourRecorder() {
 
 bool TourRecorder::isOpen() const { return file_ && file_->isOpen(); }
 
+// A live recording stamps its records with the time of the fix, so that a log
+// replayed faster than real time keeps the log's times; without a valid GPS
+// time (and for imports) the program clock stands in.
+uint32_t TourRecorder::now() const {
+    if (options_.fix) {
+        if (options_.fix->gpsTime != 0) return TourTimeFromGpsTime(options_.fix->gpsTime);
+        // The receiver's time counts as settled only after a run of valid
+        // fixes; until then the fix still carries its own date and time.
+        const GpsPosition& p = options_.fix->position;
+        if (p.year >= 1980 && p.month >= 1 && p.month <= 12 && p.day >= 1) {
+            if (const uint32_t gps = GpsSecondsSince1980(p.year, p.month, p.day, p.hour, p.minute, p.second))
+                return TourTimeFromGpsTime(gps);
+        }
+    }
+    return TourTimeNow();
+}
+
 void TourRecorder::failStart() {
     file_ = nullptr;
     tour_.closeHandle();
@@ -107,7 +125,7 @@ bool TourRecorder::createFile() {
     if (options_.colour >= 0 && options_.colour < TourColour::kCount) tour_.setColour({options_.colour, 0});
     tour_.setKind(options_.kind);
     tour_.setVersion(kCurrentVersion);
-    runStartTime_ = TourTimeNow();
+    runStartTime_ = now();
     // A new file is dated by the clock that stamps its points.
     const CalendarTime today = CalendarFromTourTime(runStartTime_);
     char date[32];
@@ -153,7 +171,7 @@ bool TourRecorder::continueFile() {
         blockOffset_ = last.offset;
         blockInRun_ = true;
     }
-    runStartTime_ = TourTimeNow();
+    runStartTime_ = now();
     const uint32_t words[4] = {uint32_t(kRunStart), runStartTime_, uint32_t(kVersion), kCurrentVersion};
     put(words, 4);
     return writeBuffer();
@@ -260,14 +278,16 @@ bool TourRecorder::appendPoint(int32_t lon, int32_t lat, int32_t alt, uint16_t s
         p.sats = uint8_t(std::min<uint16_t>(pos.satellitesUsed, 255));
         if (pos.satellitesUsed == 0) p.head |= kNoSatellitesBit;
     }
-    p.time = TourTimeNow();
+    p.time = now();
     return appendBuilt(p, attach, extraBits, force, options_.fix != nullptr);
 }
 
 bool TourRecorder::appendRecord(const TourPoint& point, bool attach, uint32_t extraBits, bool force) {
     TourPoint p = point;
     p.head = 0;
-    p.fix = 3;
+    // The fix dimension as the source gave it: 0 when it said nothing, rather
+    // than a 3D fix nobody reported.
+    p.fix = point.fix <= 3 ? point.fix : 3;
     return appendBuilt(p, attach, extraBits, force, false);
 }
 
@@ -292,13 +312,13 @@ bool TourRecorder::appendBuilt(TourPoint p, bool attach, uint32_t extraBits, boo
         if (live) file_->sync();
     }
 
-    const uint32_t now = TourTimeNow();
     if (!attach && live) {
-        if (options_.timeMarks && now > gLastTimeMark + kTimeMarkInterval) {
-            const uint32_t mark[2] = {uint32_t(kTimeMark), now};
+        const uint32_t markTime = p.time;
+        if (options_.timeMarks && markTime > gLastTimeMark + kTimeMarkInterval) {
+            const uint32_t mark[2] = {uint32_t(kTimeMark), markTime};
             put(mark, 2);
             writeBuffer();
-            gLastTimeMark = now;
+            gLastTimeMark = markTime;
         }
         if (runCounter_ == 0) {
             const uint32_t info[2] = {uint32_t(kFixInfo), options_.fix->position.fixMode};
@@ -323,7 +343,7 @@ bool TourRecorder::appendAttached(const std::string& symbol, uint32_t nameOffset
     syncEnd();
     if (symbol == kTimeStampName) {
         uint32_t words[kTimeStampWords];
-        TimeStampRecord{0, TourTimeNow()}.toWords(words);
+        TimeStampRecord{0, now()}.toWords(words);
         put(words, kTimeStampWords);
     } else {
         uint32_t words[kNamedPoiWords];
@@ -385,10 +405,10 @@ bool TourRecorder::appendTimeMark() {
     std::lock_guard<std::recursive_mutex> lock(tour_.mutex());
     if (!isOpen()) return false;
     syncEnd();
-    const uint32_t now = TourTimeNow();
-    const uint32_t mark[2] = {uint32_t(kTimeMark), now};
+    const uint32_t time = now();
+    const uint32_t mark[2] = {uint32_t(kTimeMark), time};
     put(mark, 2);
-    gLastTimeMark = now;
+    gLastTimeMark = time;
     return writeBuffer();
 }
 
@@ -402,9 +422,10 @@ bool TourRecorder::closeRun(bool paused) {
         appendPoint(pos.lon, pos.lat, pos.altitude, uint16_t(std::min<uint32_t>(pos.speed * 36 / 100, 0xFFFF)),
                     false, 0, true);
     }
-    const uint32_t now = TourTimeNow();
+    const uint32_t endTime = now();
     const uint32_t start = stats_.startTime ? stats_.startTime : runStartTime_;
-    const uint32_t end[kRunEndWords] = {uint32_t(kRunEnd), stats_.distance, now - start, now};
+    const uint32_t duration = endTime >= start ? endTime - start : 0;
+    const uint32_t end[kRunEndWords] = {uint32_t(kRunEnd), stats_.distance, duration, endTime};
     put(end, kRunEndWords);
     const bool written = writeBuffer();
     file_->sync();

@@ -74,8 +74,8 @@ public:
     // dropped unless it carries a POI. `extraBits`: kWaypointBit, kSegmentStartBit.
     bool appendPoint(int32_t lon, int32_t lat, int32_t alt, uint16_t speed, bool attach, uint32_t extraBits,
                      bool force);
-    // A ready-made point (imports): position, altitude, speed, satellites and time
-    // from the record; fix dimension 3; UTM computed.
+    // A ready-made point (imports): position, altitude, speed, satellites, fix
+    // dimension (0: not known) and time from the record; UTM computed.
     bool appendRecord(const TourPoint& point, bool attach, uint32_t extraBits, bool force);
     // The attached record of the point just appended (append it with force): a
     // timestamp mark for " TimeStamp", else a named POI with the symbol name cut
@@ -112,6 +112,9 @@ public:
     TourStats& stats() { return stats_; }
     const TourStats& stats() const { return stats_; }
     Tour& tour() { return tour_; }
+    // The time records are stamped with: the fix's GPS time in local time while
+    // the fix has one, else the program clock.
+    uint32_t now() const;
     // Distance of the run in metres, kept by the caller (the recording filter).
     void setRunDistance(uint32_t metres) { stats_.distance = metres; }
 

@@ -87,7 +87,7 @@ bool TourRecording::startNew(int colour) {
     TourStats& stats = recorder_->stats();
     stats = TourStats{};
     stats.active = 1;
-    stats.startTime = TourTimeNow();
+    stats.startTime = recorder_->now();
     stats.path = tour_->path();
     stats.save();
     distance_ = stats.distance;
@@ -106,8 +106,17 @@ bool TourRecording::resume() {
 
 bool TourRecording::close() {
     if (closed_) return true;
+    const bool paused = Settings::instance().flags.recordingPaused() != 0;
+    // The run ends with a last point at the fix: its step belongs to the distance,
+    // as it does for every reader of the file.
+    if (!paused && fix_ && (fix_->position.lon != 0 || fix_->position.lat != 0)) {
+        const GeoPoint here{fix_->position.lon, fix_->position.lat};
+        if (havePrevious_) distance_ += GeoDistance(here, previous_);
+        previous_ = here;
+        havePrevious_ = true;
+    }
     recorder_->setRunDistance(uint32_t(distance_));
-    const bool ok = recorder_->closeRun(Settings::instance().flags.recordingPaused() != 0);
+    const bool ok = recorder_->closeRun(paused);
     closed_ = true;
     return ok;
 }
@@ -171,7 +180,7 @@ void TourRecording::record(int32_t lon, int32_t lat, int32_t alt, int32_t v) {
     last_.lat = lat;
     last_.alt = alt;
     last_.speed = speed;
-    last_.time = TourTimeNow();
+    last_.time = recorder_->now();
     haveLast_ = true;
     course_.markRecorded();
     recorder_->appendPoint(lon, lat, alt, speed, false, 0, true);

@@ -1,6 +1,7 @@
 #include "tours/TourTime.h"
 
 #include <algorithm>
+#include <ctime>
 #include <mutex>
 
 #include "platform/core/Clock.h"
@@ -37,6 +38,31 @@ uint32_t TourTimeFromCalendar(const CalendarTime& t) {
 CalendarTime CalendarFromTourTime(uint32_t tourTime) {
     const platform::LocalTime local = platform::FromTourTime(tourTime);
     return CalendarTime{local.year, local.month, local.day, local.hour, local.minute, local.second};
+}
+
+namespace {
+
+constexpr int64_t kGpsEpochUnix = 315532800;  // 1980-01-01 00:00:00 UTC
+
+// Seconds east of UTC in force at the GPS time, by the zone rules (TZ).
+int64_t ZoneOffsetAt(uint32_t gpsSeconds) {
+    const std::time_t t = static_cast<std::time_t>(kGpsEpochUnix + int64_t(gpsSeconds));
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return 0;
+    return local.tm_gmtoff;
+}
+
+}  // namespace
+
+uint32_t TourTimeFromGpsTime(uint32_t gpsSeconds) {
+    if (gpsSeconds == 0) return 0;
+    const int64_t local = int64_t(gpsSeconds) + ZoneOffsetAt(gpsSeconds);
+    return local <= 0 ? 0 : local >= 0xFFFFFFFFll ? 0xFFFFFFFFu : uint32_t(local);
+}
+
+double HoursToUtcAt(uint32_t gpsSeconds) {
+    const double hours = -double(ZoneOffsetAt(gpsSeconds)) / 3600.0;
+    return hours == 0 ? 0.0 : hours;  // no "-0" in the settings
 }
 
 // The platform clock carries the offset that the GPS time may have set.

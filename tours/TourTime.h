@@ -32,4 +32,11 @@ inline CalendarTime CalendarNow() { return CalendarFromTourTime(TourTimeNow()); 
 // The program's local clock (with the offset the GPS time may have set) as tour time.
 uint32_t WallClockTourTime();
 
+// A receiver's time (seconds since 1980-01-01 00:00:00 UTC) as tour time: local
+// time by the system's zone rules in force at that moment, the same rules the
+// exporters use to turn tour times back into UTC. 0 stays 0 (no time).
+uint32_t TourTimeFromGpsTime(uint32_t gpsSeconds);
+// Hours to add to local time to get UTC at the given GPS time, by the zone rules.
+double HoursToUtcAt(uint32_t gpsSeconds);
+
 }  // namespace trek

@@ -1,6 +1,7 @@
 #include "tours/TourWalker.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -298,7 +299,6 @@ void TourWalker::onPoint(const TourPoint& p) {
     WalkStatistics& s = stats_;
     if (!s.havePrevious) {
         s.previous = p;
-        s.referenceAltitude = p.alt;
         s.havePrevious = true;
     }
     if (p.isRelocatedCopy() || !p.isSegmentStart()) {
@@ -307,16 +307,22 @@ void TourWalker::onPoint(const TourPoint& p) {
         s.lastStep = step;
     }
     s.previous = p;
-    const int32_t threshold = version_ < 7 ? 25 : 2500;
-    if (p.alt > s.referenceAltitude + threshold) {
-        s.ascent += p.alt - s.referenceAltitude;
-        s.referenceAltitude = p.alt;
-    } else if (p.alt < s.referenceAltitude - threshold) {
-        s.descent += s.referenceAltitude - p.alt;
-        s.referenceAltitude = p.alt;
+    // A point without a measured altitude takes no part in the altitude figures.
+    if (p.hasAltitude()) {
+        const int32_t threshold = version_ < 7 ? 25 : 2500;
+        if (!s.haveReference) {
+            s.referenceAltitude = p.alt;
+            s.haveReference = true;
+        } else if (p.alt > s.referenceAltitude + threshold) {
+            s.ascent += p.alt - s.referenceAltitude;
+            s.referenceAltitude = p.alt;
+        } else if (p.alt < s.referenceAltitude - threshold) {
+            s.descent += s.referenceAltitude - p.alt;
+            s.referenceAltitude = p.alt;
+        }
+        s.minAltitude = std::min(s.minAltitude, p.alt);
+        s.maxAltitude = std::max(s.maxAltitude, p.alt);
     }
-    s.minAltitude = std::min(s.minAltitude, p.alt);
-    s.maxAltitude = std::max(s.maxAltitude, p.alt);
     s.minSpeed = std::min<uint32_t>(s.minSpeed, p.speed);
     s.maxSpeed = std::max<uint32_t>(s.maxSpeed, p.speed);
     ++s.points;
@@ -335,5 +341,58 @@ void TourWalker::onExtraWord(uint32_t) {}
 void TourWalker::onPrimaryData(const DataRecord&) {}
 void TourWalker::onSecondaryData(const DataRecord&) {}
 int TourWalker::onBlock(const TourBounds&, uint32_t) { return kEnterBlock; }
+
+// ---- integrity
+
+namespace {
+// The smallest header: run start and the -7 record of 48 bytes.
+constexpr uint64_t kSmallestHeader = kRunStartWords * 4 + kDataHeadWords * 4 + 48;
+}  // namespace
+
+TourCheck CheckTourFile(Tour& tour) {
+    TourCheck check;
+    struct Counter : TourWalker {
+        void onPoint(const TourPoint&) override {}
+    } walker;
+    std::lock_guard<std::recursive_mutex> lock(tour.mutex());
+    tour.flushPending();
+    {
+        TourFile file;
+        if (!file.open(tour.path(), TourFile::Mode::Read)) {
+            check.state = TourCheck::State::Unreadable;
+            return check;
+        }
+        check.size = uint64_t(std::max<int64_t>(0, file.size()));
+    }
+    if (!walker.walk(&tour)) {
+        check.state = TourCheck::State::NotATour;
+        return check;
+    }
+    check.wholePoints = walker.pointCount();
+    check.completeEnd = walker.completeEnd();
+    if (check.size < kSmallestHeader || check.completeEnd < check.size) check.state = TourCheck::State::Damaged;
+    return check;
+}
+
+std::string TourCheckText(const TourCheck& check, const std::string& path) {
+    char text[1400];
+    switch (check.state) {
+    case TourCheck::State::Intact: return {};
+    case TourCheck::State::Unreadable: std::snprintf(text, sizeof text, "%s cannot be opened!", path.c_str()); break;
+    case TourCheck::State::NotATour: std::snprintf(text, sizeof text, "%s is not a tour file!", path.c_str()); break;
+    case TourCheck::State::Damaged:
+        if (check.size < kSmallestHeader) {
+            std::snprintf(text, sizeof text, "%s is damaged: %llu bytes are too short for a tour header (0 whole points).",
+                          path.c_str(), static_cast<unsigned long long>(check.size));
+        } else {
+            std::snprintf(text, sizeof text,
+                          "%s is damaged: it ends inside a record after %u whole points (%u of %llu bytes readable).",
+                          path.c_str(), check.wholePoints, check.completeEnd,
+                          static_cast<unsigned long long>(check.size));
+        }
+        break;
+    }
+    return text;
+}
 
 }  // namespace trek

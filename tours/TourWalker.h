@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tours/Tour.h"
@@ -19,6 +20,7 @@ struct WalkStatistics {
     int32_t ascent = 0;
     int32_t descent = 0;
     int32_t referenceAltitude = 0;
+    bool haveReference = false;  // a point with a measured altitude was seen
     int32_t minAltitude = 2147483647;
     int32_t maxAltitude = -100000;
     uint32_t minSpeed = 2147483647;
@@ -115,5 +117,30 @@ private:
     std::vector<uint8_t> dataBuffer_;
     static std::atomic<bool> walksAllowed_;
 };
+
+// Whether a tour file can be read whole. A file cut by a crash or a copy that
+// stopped early ends inside a record, and a file shorter than a header holds no
+// tour at all: readers would take either for a good tour of fewer points (or a
+// header of garbage), so they are reported as damaged instead. The recorder
+// cuts its own file back to the last whole record before it continues.
+struct TourCheck {
+    enum class State {
+        Intact,
+        Damaged,     // ends inside a record, or too short for a header
+        NotATour,    // does not begin with a run start
+        Unreadable,  // cannot be opened
+    };
+    State state = State::Intact;
+    uint32_t wholePoints = 0;   // point records before the damage
+    uint64_t size = 0;          // bytes in the file
+    uint32_t completeEnd = 0;   // bytes up to the end of the last whole record
+
+    bool intact() const { return state == State::Intact; }
+};
+
+// Walks the whole file (under the tour's lock).
+TourCheck CheckTourFile(Tour& tour);
+// "walk.TUR is damaged: ..." with the whole points; "" for an intact file.
+std::string TourCheckText(const TourCheck& check, const std::string& path);
 
 }  // namespace trek

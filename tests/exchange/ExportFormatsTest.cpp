@@ -56,7 +56,8 @@ TEST_F(ExportFormats, EveryWriterReportsItsFileInOrder) {
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_TRUE(reports[i].written);
         EXPECT_EQ(reports[i].path, dir_.file(std::string("tour") + extensions[i]));
-        EXPECT_EQ(messages[i].first, "2 points exported to " + reports[i].path + "!");
+        // LOC holds the waypoints only, and says so.
+        EXPECT_EQ(messages[i].first, (i == 2 ? "1 waypoints exported to " : "2 points exported to ") + reports[i].path + "!");
         EXPECT_EQ(messages[i].second, "Tour Export");
     }
 }
@@ -66,12 +67,13 @@ TEST_F(ExportFormats, GpxEscapesTextsAndKeepsTheSignOfSmallNegativeAltitudes) {
     exportAll();
     std::string gpx = test::ReadFile(dir_.file("tour.GPX"));
     EXPECT_EQ(gpx.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<gpx version=\"1.1\"", 0), 0u);
-    EXPECT_TRUE(Contains(gpx, "\t<name>Tour &amp; &lt;Co&gt;</name>\r\n"));
+    EXPECT_TRUE(Contains(gpx, "\t<metadata>\r\n\t\t<name>Tour &amp; &lt;Co&gt;</name>\r\n"));
     EXPECT_TRUE(Contains(gpx, "\t\t<name>A&amp;B &apos;q&apos; &lt;x&gt; \"d\" \xC3\xA4</name>\r\n"));
     EXPECT_TRUE(Contains(gpx, "\t\t<desc>line1\r\nline2</desc>\r\n\t\t<sym>Hut</sym>\r\n\t</wpt>\r\n"));
     EXPECT_TRUE(Contains(gpx, "\t\t\t\t<ele>-2.50</ele>\r\n\t\t\t\t<time>2010-05-12T14:33:05Z</time>\r\n"));
     EXPECT_TRUE(Contains(gpx, "\t\t\t\t<ele>-0.50</ele>\r\n"));
-    EXPECT_TRUE(Contains(gpx, "\t\t\t\t<extensions><speed>12.3</speed></extensions>\r\n"));
+    // 12.3 km/h in the unit of the format: 3.42 m/s.
+    EXPECT_TRUE(Contains(gpx, "<extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>3.42</gpxtpx:speed>"));
     // 47.25 degrees is 82 466 807 geo units, which read back as 47.2499999...
     EXPECT_TRUE(Contains(gpx, "\t\t\t<trkpt lat=\"47.24999991"));
     // A POI on a track point is both a waypoint and a track point.

@@ -135,12 +135,17 @@ TEST_F(ImportFrame, BrokenFileKeepsTheTourItWouldReplace) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("walk.TUR.part")));
 }
 
-TEST_F(ImportFrame, BrokenFileWithoutEarlierTourKeepsThePointsBeforeTheError) {
+TEST_F(ImportFrame, BrokenFileLeavesNoPartialTour) {
+    // A tour of half a file would pass for the whole: the error is reported
+    // (with the points read before it) and no tour is left.
     std::string broken = test::Fixture("garmin10.gpx");
     broken.resize(broken.find("<trk>") + 40);
     ASSERT_EQ(run(source("part.gpx", broken)), TourImport::Start::Started);
-    EXPECT_TRUE(import_.result().stored);
-    EXPECT_EQ(test::ReadTour(dir_.file("part.TUR")).size(), 3u);  // the waypoint and the route
+    EXPECT_FALSE(import_.result().ok);
+    EXPECT_FALSE(import_.result().stored);
+    EXPECT_EQ(import_.result().trackPoints + import_.result().waypoints, 3);  // the waypoint and the route
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("part.TUR")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("part.TUR.part")));
 }
 
 TEST_F(ImportFrame, RefusesWhatCannotOrMustNotRun) {

@@ -68,8 +68,9 @@ struct PointStatsFixture : ::testing::Test {
         ASSERT_TRUE(rec.appendRecord(MakePoint(kLon, kLat, 0, 0, t0 - 5000), true, kWaypointBit, true));
         ASSERT_TRUE(rec.appendAttached("Hotel"));
         for (int i = 0; i < 10; ++i) {
-            ASSERT_TRUE(rec.appendRecord(MakePoint(kLon, kLat + i * 15679, 45050 - i * 100, 362, t0 + 100 * i), false,
-                                         0, true));  // 1000 m per step
+            TourPoint p = MakePoint(kLon, kLat + i * 15679, 45050 - i * 100, 362, t0 + 100 * i);  // 1000 m per step
+            p.fix = 3;
+            ASSERT_TRUE(rec.appendRecord(p, false, 0, true));
             offsets.push_back(rec.lastPointOffset());
         }
     }

@@ -144,6 +144,7 @@ TEST(TourFile, ImportedPointsReadBackExactlyWithBlocksAndBox) {
         for (int i = 0; i < 300; ++i) {
             TourPoint p = MakePoint(-200000 + i * 1500, kMunichLat + i * 7, 50000 + i, uint16_t(i * 3), 5000 + i);
             p.sats = uint8_t(i % 13);
+            p.fix = uint8_t(i % 4);  // as the source gave it; 0 = it said nothing
             ASSERT_TRUE(rec.appendRecord(p, false, i == 150 ? kSegmentStartBit : 0, false));
             written.push_back(p);
         }
@@ -162,7 +163,7 @@ TEST(TourFile, ImportedPointsReadBackExactlyWithBlocksAndBox) {
         EXPECT_EQ(p.alt, written[i].alt);
         EXPECT_EQ(p.speed, written[i].speed);
         EXPECT_EQ(p.sats, written[i].sats);
-        EXPECT_EQ(p.fix, 3);
+        EXPECT_EQ(p.fix, written[i].fix);
         EXPECT_EQ(p.time, written[i].time);
         EXPECT_EQ(p.isSegmentStart(), i == 150);
         EXPECT_EQ(p.zone(), p.lon < 0 ? 30 : 31);

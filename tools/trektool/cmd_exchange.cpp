@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "settings/Settings.h"
 #include "tools/trektool/Command.h"
 #include "tours/Tour.h"
+#include "tours/TourWalker.h"
 #include "tours/exchange/TourExport.h"
 #include "tours/exchange/TourImport.h"
 
@@ -66,6 +68,8 @@ int RunImport(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--poi") {
             request.kind = Tour::kSinglePoi;
+        } else if (a == "--force") {
+            request.replace = true;
         } else if (a == "-o") {
             if (i + 1 >= args.size()) return UsageError("-o needs a file name");
             request.target = args[++i];
@@ -90,6 +94,9 @@ int RunImport(const std::vector<std::string>& args) {
     case TourImport::Start::CannotOpen: return Failure("cannot open " + request.source);
     case TourImport::Start::TargetIsRecording:
         return Failure("the target tour is being recorded; choose another name with -o");
+    case TourImport::Start::TargetExists:
+        return Failure(TourImport::TargetOf(request) + " holds a tour that is not an import of " + request.source +
+                       "; not replacing it (--force replaces it, -o chooses another name)");
     }
     WaitImportFinished(0xFFFFFFFFu >> 1);
     import.join();
@@ -125,7 +132,8 @@ int RunExport(const std::vector<std::string>& args) {
             options.*(flag->field) = flag->value;
             anyFormat = anyFormat || flag->format;
         } else if (a == "--gpx10") {
-            options.gpxVersion = '0';
+            options.gpx10 = true;
+            anyFormat = true;
         } else if (a == "-o") {
             if (i + 1 >= args.size()) return UsageError("-o needs a folder");
             folder = args[++i];
@@ -142,28 +150,40 @@ int RunExport(const std::vector<std::string>& args) {
     if (folder.empty()) {
         size_t slash = file.find_last_of('/');
         folder = slash == std::string::npos ? "." : file.substr(0, slash);
+    } else {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);  // a failure shows as "cannot write" below
     }
     std::string base = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
     size_t dot = base.rfind('.');
     Tour tour(dot == std::string::npos ? base : base.substr(0, dot), file);
     if (!tour.readHeader()) return Failure("cannot read the tour " + file);
-    auto reports = ExportTour(tour, folder, options,
-                              [](const std::string& text, const std::string&) { std::printf("%s\n", text.c_str()); });
+    const TourCheck check = CheckTourFile(tour);
+    if (check.state != TourCheck::State::Intact) return Failure(TourCheckText(check, file));
+    auto reports = ExportTour(tour, folder, options);
+    int result = 0;
     for (const ExportReport& r : reports) {
-        if (!r.written) return Failure("cannot write " + r.path);
+        if (r.written) {
+            std::printf("%s\n", ExportReportText(r).c_str());
+        } else {
+            result = Failure("cannot write " + r.path);
+        }
     }
-    return 0;
+    return result;
 }
 
 }  // namespace
 
 TREKTOOL_COMMAND("import",
-                 "import FILE [--poi] [-o OUT.TUR]   import GPX, KML, LOC, CSV, OV2, TXT or TAB into a tour\n"
-                 "                                   (beside FILE with .TUR unless -o; --poi: a POI collection)",
+                 "import FILE [--poi] [--force] [-o OUT.TUR]   import GPX, KML, LOC, CSV, OV2, TXT or TAB into a tour\n"
+                 "                                   (beside FILE with .TUR unless -o; --poi: a POI collection;\n"
+                 "                                   a tour there that is not an earlier import of FILE is\n"
+                 "                                   replaced only with --force)",
                  RunImport);
 TREKTOOL_COMMAND("export",
                  "export FILE.TUR [--gpx] [--kml] [--loc] [--txt] [--gpx10] [--no-speed] [-o DIR]\n"
-                 "                                   write the tour as GPX (default), KML, LOC, TXT into DIR",
+                 "                                   write the tour as GPX 1.1 (default), KML, LOC, TXT into DIR;\n"
+                 "                                   --gpx10: GPX 1.0 (NAME_gpx10.GPX when --gpx is given too)",
                  RunExport);
 
 }  // namespace trek::tool

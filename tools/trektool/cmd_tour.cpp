@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "tours/TourRecording.h"
 #include "tours/TourTime.h"
 #include "tours/TourWalker.h"
+#include "tours/exchange/TourImport.h"
 
 namespace trek::tool {
 namespace {
@@ -71,11 +73,12 @@ struct InfoWalker : TourWalker {
     std::optional<uint32_t> start, end;
     void onPoint(const TourPoint& p) override {
         TourWalker::onPoint(p);
-        if (p.head & (kWaypointBit | kAttachedBit)) {
-            ++waypoints;
-            return;
-        }
-        if (p.time == kNoTime) return;
+        // The flags as stored: a track point that got a POI later (relocated to
+        // a copy whose first word is -9) is still a track point.
+        const uint32_t head = pointHead();
+        if (head & (kWaypointBit | kAttachedBit | kRelocatedBit)) ++waypoints;  // every POI
+        if (head & (kWaypointBit | kAttachedBit)) return;
+        if (!p.hasTime()) return;
         if (!start) start = p.time;
         end = p.time;
     }
@@ -87,6 +90,8 @@ int RunTourInfo(const std::vector<std::string>& args) {
     if (args.size() != 1) return UsageError("tour info FILE");
     auto tour = OpenTour(args[0]);
     if (!tour) return Failure("cannot open " + args[0] + ": " + std::strerror(errno));
+    const TourCheck check = CheckTourFile(*tour);
+    if (check.state == TourCheck::State::Damaged) return Failure(TourCheckText(check, args[0]));
     InfoWalker w;
     if (!w.walk(tour.get())) return Failure("not a tour file: " + args[0]);
     const WalkStatistics& s = w.statistics();
@@ -94,14 +99,15 @@ int RunTourInfo(const std::vector<std::string>& args) {
     const TourBounds& b = tour->bounds();
     const auto desc = tour->description();
     auto opt = [&](int64_t v) { return any ? std::optional<int64_t>(v) : std::nullopt; };
+    auto altitude = [&](int64_t v) { return s.haveReference ? std::optional<int64_t>(v) : std::nullopt; };
     std::printf(
         "{\"name\": %s, \"date\": %s, \"kind\": %d, \"visible\": %d, \"colour\": %u, \"version\": %u, "
         "\"bbox\": [%d, %d, %d, %d], \"points\": %u, \"waypoints\": %u, \"distance_m\": %.3f, \"ascent\": %d, "
         "\"descent\": %d, \"min_alt\": %s, \"max_alt\": %s, \"min_speed\": %s, \"max_speed\": %s, "
         "\"start_time\": %s, \"end_time\": %s, \"description\": %s}\n",
-        JsonString(tour->displayName()).c_str(), JsonString(tour->dateText()).c_str(), tour->kind(), tour->visible(),
+        JsonString(TourTitle(*tour)).c_str(), JsonString(tour->dateText()).c_str(), tour->kind(), tour->visible(),
         tour->colour().colorRef(), w.version(), b.west, b.north, b.east, b.south, s.points, w.waypoints, s.distance,
-        s.ascent, s.descent, OptionalNumber(opt(s.minAltitude)).c_str(), OptionalNumber(opt(s.maxAltitude)).c_str(),
+        s.ascent, s.descent, OptionalNumber(altitude(s.minAltitude)).c_str(), OptionalNumber(altitude(s.maxAltitude)).c_str(),
         OptionalNumber(opt(s.minSpeed)).c_str(), OptionalNumber(opt(s.maxSpeed)).c_str(),
         OptionalNumber(w.start ? std::optional<int64_t>(*w.start) : std::nullopt).c_str(),
         OptionalNumber(w.end ? std::optional<int64_t>(*w.end) : std::nullopt).c_str(),
@@ -121,10 +127,11 @@ struct PointsWalker : TourWalker {
         print();
         char text[512];
         std::snprintf(text, sizeof text,
-                      "{\"offset\": %u, \"flags\": %u, \"lon\": %d, \"lat\": %d, \"alt\": %d, \"speed\": %u, "
+                      "{\"offset\": %u, \"flags\": %u, \"lon\": %d, \"lat\": %d, \"alt\": %s, \"speed\": %u, "
                       "\"fix\": %u, \"sats\": %u, \"easting\": %d, \"northing\": %d, \"zone\": %u, \"time\": %u",
-                      pointOffset(), p.head, p.lon, p.lat, p.alt, p.speed, p.fix, p.sats, p.easting, p.northing,
-                      p.zone(), p.time);
+                      pointOffset(), p.head, p.lon, p.lat,
+                      p.hasAltitude() ? std::to_string(p.alt).c_str() : "null", p.speed, p.fix, p.sats, p.easting,
+                      p.northing, p.zone(), p.time);
         line = text;
     }
     void onAttachedRecord(const AttachedRecord& r) override {
@@ -177,6 +184,11 @@ int RunTourConvert(const std::vector<std::string>& args) {
     if (args.size() != 1) return UsageError("tour convert FILE");
     struct stat st;
     if (::stat((args[0] + "_old").c_str(), &st) == 0) return Failure(args[0] + "_old exists; not converting again");
+    // A converted copy of a damaged file would look like a good tour of fewer points.
+    if (auto tour = OpenTour(args[0])) {
+        const TourCheck check = CheckTourFile(*tour);
+        if (check.state == TourCheck::State::Damaged) return Failure(TourCheckText(check, args[0]) + " Not converted.");
+    }
     if (!TourRecorder::Convert(args[0])) return Failure("cannot convert " + args[0]);
     return 0;
 }
@@ -229,6 +241,14 @@ int RunPoiNew(const std::vector<std::string>& args) {
     TourPoint p;
     p.lon = lon;
     p.lat = lat;
+    // A fresh data folder has no POI folder yet: the first POI makes it.
+    std::string folder = platform::DataFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    std::error_code ec;
+    std::filesystem::create_directories(folder + "POIs", ec);
+    if (ec) return Failure("cannot create the POI folder " + folder + "POIs: " + ec.message());
+    if (std::filesystem::exists(folder + "POIs/" + pos[0] + ".TUR", ec))
+        return Failure("a POI named " + pos[0] + " exists already in " + folder + "POIs");
     const auto path = TourRecorder::CreateSinglePoi(platform::DataFolder(), pos[0], pos[1], desc, p);
     if (!path) return Failure("cannot create the POI " + pos[0]);
     std::printf("%s\n", path->c_str());
@@ -289,9 +309,10 @@ int RunRecord(const std::vector<std::string>& args) {
     }
     flags.set_recordingPaused(0);
 
-    // The program clock follows the GPS time of the fixes.
+    // The program clock follows the GPS time of the fixes, in local time by the
+    // system's zone rules (the fixes count UTC).
     uint32_t gpsNow = 0;
-    SetTourClock([&gpsNow] { return gpsNow; });
+    SetTourClock([&gpsNow] { return TourTimeFromGpsTime(gpsNow); });
 
     platform::MessageLoop& loop = platform::MessageLoop::main();
     loop.bindToCurrentThread();
@@ -342,9 +363,17 @@ int RunRecord(const std::vector<std::string>& args) {
     int result = 0;
     if (recording) {
         recording->close();
-        std::printf("{\"positions\": %llu, \"recorded\": %llu, \"distance_m\": %.1f}\n",
+        recording.reset();  // writes out and releases the file
+        // Points and distance as every reader of the file sees them (the run's
+        // last point and kilometre marks included), the same as "tour info".
+        TourWalker file;
+        if (!file.walk(tour.get())) {
+            SetTourClock(nullptr);
+            return Failure("cannot read back " + pos[1]);
+        }
+        std::printf("{\"positions\": %llu, \"recorded\": %llu, \"points\": %u, \"distance_m\": %.3f}\n",
                     static_cast<unsigned long long>(positions), static_cast<unsigned long long>(recorded),
-                    recording->distance());
+                    file.statistics().points, file.statistics().distance);
     } else {
         result = Failure("no position with a valid GPS time in " + pos[0]);
     }

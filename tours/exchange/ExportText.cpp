@@ -64,6 +64,14 @@ void ExportFile::flush() {
     buffer_.clear();
 }
 
+void ExportFile::discard() {
+    committed_ = true;
+    buffer_.clear();
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    std::remove(tempPath_.c_str());
+}
+
 bool ExportFile::commit() {
     committed_ = true;
     if (!file_) {

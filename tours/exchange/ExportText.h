@@ -40,6 +40,8 @@ public:
     }
     // Writes everything, closes and renames into place; false on any failure.
     bool commit();
+    // Drops what was written; the target stays as it was.
+    void discard();
 
 private:
     static constexpr size_t kFlushBytes = 1 << 16;

@@ -10,8 +10,8 @@ namespace trek {
 namespace {
 
 enum class Tag {
-    Other, Gpx, Wpt, Trk, Trkseg, Trkpt, Rte, Rtept, Name, Sym, Desc, Time, Sat, Ele, Speed, Extensions,
-    Cache, CacheName, ShortDescription, LongDescription, Hints
+    Other, Gpx, Wpt, Trk, Trkseg, Trkpt, Rte, Rtept, Name, Sym, Desc, Time, Sat, Fix, Ele, Speed, Extensions,
+    Cache, CacheName, ShortDescription, LongDescription, Hints, Author
 };
 
 struct TagRow {
@@ -26,6 +26,8 @@ constexpr TagRow kTags[] = {
     {"time", Tag::Time},
     {"speed", Tag::Speed},
     {"sat", Tag::Sat},
+    {"fix", Tag::Fix},
+    {"author", Tag::Author},
     {"extensions", Tag::Extensions},
     {"trkseg", Tag::Trkseg},
     {"trk", Tag::Trk},
@@ -48,6 +50,13 @@ Tag LookUp(std::string_view name) {
         if (row.name == name) return row.tag;
     }
     return Tag::Other;
+}
+
+// A speed of an extension namespace ("gpxtpx:speed" of the track point
+// extension, any prefix): metres per second.
+bool IsPrefixedSpeed(std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon != std::string_view::npos && name.substr(colon + 1) == "speed";
 }
 
 // What the character data currently goes into.
@@ -79,6 +88,9 @@ private:
     ImportSink& sink_;
     bool inGpx_ = false, inTrk_ = false, inSeg_ = false, inRte_ = false, inWpt_ = false, inCache_ = false;
     bool inPoint_ = false;
+    int authorDepth_ = 0;
+    bool haveTourName_ = false;
+    bool prefixedSpeed_ = false;
     int extensionsDepth_ = 0;
     Field field_ = Field::None;
     Tag numberTag_ = Tag::Other;
@@ -96,6 +108,7 @@ private:
 
 void GpxParse::resetPoint() {
     point_ = ImportPoint{};
+    point_.altitude = kImportNoAltitude;  // until an <ele> says otherwise
     pointValid_ = false;
 }
 
@@ -117,6 +130,13 @@ void GpxParse::beginPoint(const char** attributes) {
 }
 
 void GpxParse::startElement(std::string_view name, const char** attributes) {
+    if (IsPrefixedSpeed(name)) {
+        if (inGpx_) {
+            collectNumber(Tag::Speed);
+            prefixedSpeed_ = true;
+        }
+        return;
+    }
     switch (LookUp(name)) {
     case Tag::Gpx: inGpx_ = true; break;
     case Tag::Wpt:
@@ -176,10 +196,15 @@ void GpxParse::startElement(std::string_view name, const char** attributes) {
         }
         break;
     case Tag::Time:
-    case Tag::Sat: collectNumber(LookUp(name)); break;
+    case Tag::Sat:
+    case Tag::Fix: collectNumber(LookUp(name)); break;
+    case Tag::Author: ++authorDepth_; break;
     case Tag::Ele:
     case Tag::Speed:
-        if (inGpx_) collectNumber(LookUp(name));
+        if (inGpx_) {
+            collectNumber(LookUp(name));
+            prefixedSpeed_ = false;
+        }
         break;
     case Tag::Extensions: ++extensionsDepth_; break;
     case Tag::Other: break;
@@ -188,8 +213,14 @@ void GpxParse::startElement(std::string_view name, const char** attributes) {
 
 void GpxParse::takeNumber() {
     field_ = Field::None;
-    if (!inPoint_) return;
     std::string_view text = number_;
+    if (!inPoint_) {
+        // The file's own time (GPX 1.1 metadata, GPX 1.0 top level) dates the tour.
+        if (numberTag_ == Tag::Time && !inTrk_ && !inRte_ && !inWpt_) {
+            if (auto t = ParseXmlTimeToTourTime(text)) sink_.tourTime(*t);
+        }
+        return;
+    }
     size_t pos = 0;
     double value = 0;
     long whole = 0;
@@ -203,10 +234,18 @@ void GpxParse::takeNumber() {
     case Tag::Ele:
         if (ScanDouble(text, pos, value)) point_.altitude = MetresToCentimetres(value);
         break;
-    case Tag::Speed:
-        // GPX 1.0 puts <speed> into the point itself, in metres per second; our
-        // own export puts it into <extensions>, in km/h.
-        if (ScanDouble(text, pos, value)) point_.speed = KmhToTenths(extensionsDepth_ > 0 ? value : value * 3.6);
+    case Tag::Speed: {
+        // Metres per second: GPX 1.0 <speed> in the point itself, and the
+        // namespaced speed of the extensions. A bare <speed> inside <extensions>
+        // is what older versions of our own export wrote, in km/h.
+        const bool kmh = extensionsDepth_ > 0 && !prefixedSpeed_;
+        if (ScanDouble(text, pos, value)) point_.speed = KmhToTenths(kmh ? value : value * 3.6);
+        break;
+    }
+    case Tag::Fix:
+        if (text.find("3d") != std::string_view::npos || text == "dgps" || text == "pps") point_.fix = 3;
+        else if (text.find("2d") != std::string_view::npos) point_.fix = 2;
+        else if (text.find("none") != std::string_view::npos) point_.fix = 1;
         break;
     default: break;
     }
@@ -238,7 +277,7 @@ void GpxParse::endWaypoint() {
 }
 
 void GpxParse::endElement(std::string_view name) {
-    Tag tag = LookUp(name);
+    Tag tag = IsPrefixedSpeed(name) ? Tag::Speed : LookUp(name);
     if (field_ == Field::Number && tag == numberTag_) {
         takeNumber();
         return;
@@ -262,7 +301,18 @@ void GpxParse::endElement(std::string_view name) {
     case Tag::Extensions:
         if (extensionsDepth_ > 0) --extensionsDepth_;
         break;
+    case Tag::Author:
+        if (authorDepth_ > 0) --authorDepth_;
+        break;
     case Tag::Name:
+        field_ = Field::None;
+        // Outside the points: the file's (metadata, GPX 1.0 top level) or the
+        // track's or route's name names the tour; an author's name does not.
+        if (!inPoint_ && !inWpt_ && authorDepth_ == 0 && !haveTourName_ && !name_.empty()) {
+            sink_.tourName(name_);
+            haveTourName_ = true;
+        }
+        break;
     case Tag::Sym:
     case Tag::CacheName:
     case Tag::ShortDescription:

@@ -2,18 +2,23 @@
 // What every importer hands on: track points, POIs and the tour's own
 // description, in the order of the file. The tour-file sink writes them with
 // the recorder; tests collect them. Importers know nothing of the tour file.
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace trek {
 
+// An altitude the source did not give (the tour file's kNoAltitude).
+constexpr int32_t kImportNoAltitude = INT32_MIN;
+
 struct ImportPoint {
     int32_t lon = 0;         // geo units
     int32_t lat = 0;         // geo units
-    int32_t altitude = 0;    // centimetres
+    int32_t altitude = 0;    // centimetres; kImportNoAltitude when not given
     uint16_t speed = 0;      // tenths of km/h
     uint8_t satellites = 0;
+    uint8_t fix = 0;         // 2 or 3 (2D, 3D), 1 none; 0 when the source does not say
     uint32_t time = 0;       // tour time (local)
     friend bool operator==(const ImportPoint&, const ImportPoint&) = default;
 };
@@ -36,6 +41,10 @@ public:
     virtual void deferPoi(const ImportPoint& point, const ImportPoi& poi) = 0;
     virtual void flushDeferred() = 0;
     virtual void tourDescription(std::string_view text) = 0;
+    // The file's own name for the tour (GPX metadata or track name, KML
+    // document name) and its own time (GPX metadata time); first one wins.
+    virtual void tourName(std::string_view text) { (void)text; }
+    virtual void tourTime(uint32_t tourTime) { (void)tourTime; }
     // A new recording run begins (written by importers whose source has no times).
     virtual void runStart() {}
 };

@@ -145,9 +145,13 @@ private:
     KmlTupleReader::Tuple previous_;
     std::vector<ImportPoint> placemarkPoints_;
     std::deque<uint32_t> times_;
+    // Element names from the root, for the name of the document.
+    std::vector<std::string> open_;
+    bool haveTourName_ = false;
 };
 
 void KmlParse::startElement(std::string_view name, const char**) {
+    open_.emplace_back(name);
     Tag tag = LookUp(name);
     switch (tag) {
     case Tag::Placemark:
@@ -235,10 +239,21 @@ void KmlParse::endPlacemark() {
 }
 
 void KmlParse::endElement(std::string_view name) {
+    const std::string parent = open_.size() >= 2 ? open_[open_.size() - 2] : std::string();
+    if (!open_.empty()) open_.pop_back();
     Tag tag = LookUp(name);
     switch (tag) {
     case Tag::Placemark: endPlacemark(); break;
     case Tag::Name:
+        field_ = Field::None;
+        // The document's name names the tour; where it is only the writing
+        // program's title (ours writes it so), the first folder's name does.
+        if (!haveTourName_ && !inPlacemark_ && !name_.empty() &&
+            ((parent == "Document" && name_ != "Trekvane") || parent == "Folder")) {
+            sink_.tourName(name_);
+            haveTourName_ = true;
+        }
+        break;
     case Tag::StyleUrl: field_ = Field::None; break;
     case Tag::Description:
         field_ = Field::None;

@@ -1,5 +1,6 @@
 #include "tours/exchange/TextImporters.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "platform/core/Text.h"
@@ -71,14 +72,99 @@ void SplitCsvName(std::string_view text, std::string& name, std::string& descrip
     name.assign(Trim(text));
 }
 
+namespace {
+
+// The columns a CSV header names, a row per column kind with the names that
+// writers use for it (compared without case).
+struct CsvColumnRow {
+    int CsvColumns::*column;
+    std::string_view names[5];
+};
+constexpr CsvColumnRow kCsvColumnNames[] = {
+    {&CsvColumns::lat, {"lat", "latitude"}},
+    {&CsvColumns::lon, {"lon", "lng", "long", "longitude"}},
+    {&CsvColumns::name, {"name", "title", "label"}},
+    {&CsvColumns::description, {"desc", "description", "comment", "cmt", "notes"}},
+    {&CsvColumns::elevation, {"ele", "elevation", "alt", "altitude"}},
+    {&CsvColumns::symbol, {"sym", "symbol"}},
+};
+
+bool SameWord(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCsvFields(std::string_view line, char separator) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (c == separator && !quoted) {
+            fields.emplace_back();
+        } else if (c != '\r' && c != '\n') {
+            fields.back() += c;
+        }
+    }
+    for (std::string& f : fields) f = std::string(Trim(f));
+    return fields;
+}
+
+std::optional<CsvColumns> ReadCsvHeader(std::string_view line) {
+    line = Trim(line);
+    // A row of numbers is data, not a header.
+    if (line.empty() || line[0] == '-' || line[0] == '+' || line[0] == '.' || (line[0] >= '0' && line[0] <= '9'))
+        return std::nullopt;
+    CsvColumns columns;
+    for (char separator : {',', ';', '\t'}) {
+        if (line.find(separator) == std::string_view::npos) continue;
+        columns.separator = separator;
+        break;
+    }
+    const std::vector<std::string> fields = SplitCsvFields(line, columns.separator);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        for (const CsvColumnRow& row : kCsvColumnNames) {
+            for (std::string_view name : row.names) {
+                if (!name.empty() && SameWord(fields[i], name) && columns.*row.column < 0) columns.*row.column = int(i);
+            }
+        }
+    }
+    if (columns.lat < 0 || columns.lon < 0) return std::nullopt;
+    return columns;
+}
+
 ImportOutcome CsvImporter::run(InputSource& input, ImportSink& sink, ProgressMeter* progress) {
     ImportOutcome outcome;
     LineReader lines(input);
     std::string raw;
+    bool first = true;
+    std::optional<CsvColumns> header;
     while (lines.next(raw)) {
         ReportLines(progress, lines, input);
         if (!raw.empty() && raw[0] == '#') continue;
         std::string line = platform::Decode8BitText(raw);
+        // A first line that names the columns says where everything is; without
+        // one the columns are longitude, latitude, name.
+        if (first) {
+            first = false;
+            header = ReadCsvHeader(line);
+            if (header) continue;
+        }
+        if (header) {
+            if (readHeaderRow(line, *header, sink)) ++outcome.waypoints;
+            continue;
+        }
         std::string_view text = line;
         size_t pos = 0;
         double lon = 0, lat = 0;
@@ -96,6 +182,27 @@ ImportOutcome CsvImporter::run(InputSource& input, ImportSink& sink, ProgressMet
         ++outcome.waypoints;
     }
     return outcome;
+}
+
+bool CsvImporter::readHeaderRow(std::string_view line, const CsvColumns& columns, ImportSink& sink) {
+    const std::vector<std::string> fields = SplitCsvFields(line, columns.separator);
+    auto field = [&](int column) -> std::string_view {
+        return column >= 0 && size_t(column) < fields.size() ? std::string_view(fields[size_t(column)]) : std::string_view();
+    };
+    double lat = 0, lon = 0;
+    size_t p = 0, q = 0;
+    if (!ScanDouble(field(columns.lat), p, lat) || !ScanDouble(field(columns.lon), q, lon)) return false;
+    ImportPoint point;
+    if (!DegreesToImportUnits(lon, point.lon) || !DegreesToImportUnits(lat, point.lat)) return false;
+    double ele = 0;
+    size_t e = 0;
+    if (columns.elevation >= 0 && ScanDouble(field(columns.elevation), e, ele)) point.altitude = MetresToCentimetres(ele);
+    ImportPoi poi;
+    poi.symbol = field(columns.symbol).empty() ? symbol_ : std::string(field(columns.symbol));
+    poi.name = Bounded(field(columns.name), kImportNameCapacity);
+    poi.description = Bounded(field(columns.description), kImportDescriptionCapacity);
+    sink.poi(point, poi);
+    return true;
 }
 
 namespace {
@@ -206,7 +313,16 @@ TxtLine ParseTxtLine(std::string_view text) {
         return true;
     };
     bool more = true;
-    for (int i = 0; i < 4 && more; ++i) more = field([&] { return ScanDouble(text, pos, values[i]); });
+    // Our export writes "-" for an altitude nobody measured.
+    bool noAltitude = false;
+    auto unknownAltitude = [&] {
+        if (pos >= text.size() || text[pos] != '-') return false;
+        if (pos + 1 < text.size() && kSeparators.find(text[pos + 1]) == std::string_view::npos) return false;
+        ++pos;
+        return noAltitude = true;
+    };
+    for (int i = 0; i < 4 && more; ++i)
+        more = field([&] { return (i == 2 && unknownAltitude()) || ScanDouble(text, pos, values[i]); });
     for (int i = 0; i < 6 && more; ++i) more = field([&] { return ScanInt(text, pos, date[i]); });
     // After the seconds: symbol, name, and the rest of the line as description.
     std::string symbol, name;
@@ -227,7 +343,7 @@ TxtLine ParseTxtLine(std::string_view text) {
         line.fields = 0;
         return line;
     }
-    line.point.altitude = MetresToCentimetres(values[2]);
+    line.point.altitude = noAltitude ? kImportNoAltitude : MetresToCentimetres(values[2]);
     line.point.speed = KmhToTenths(values[3]);
     if (n >= 19) {
         ExchangeTime t{static_cast<int>(date[0]), static_cast<int>(date[1]), static_cast<int>(date[2]),

@@ -1,20 +1,36 @@
 #pragma once
 // The line and record formats: Garmin POI CSV, TomTom OV2, and our own TXT
 // export (with its TAB variant). One class per format, all behind Importer.
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tours/exchange/Importer.h"
 
 namespace trek {
 
+// The columns a CSV header line names (-1: not there).
+struct CsvColumns {
+    char separator = ',';
+    int lat = -1, lon = -1, name = -1, description = -1, elevation = -1, symbol = -1;
+};
+// A first line such as "lat,lon,name" or "Name;Latitude;Longitude": the
+// columns, when it names at least latitude and longitude.
+std::optional<CsvColumns> ReadCsvHeader(std::string_view line);
+// Fields of a line at the separator; double quotes group and "" is a quote.
+std::vector<std::string> SplitCsvFields(std::string_view line, char separator);
+
 // Garmin POI CSV: "lon,lat,\"name [more]\"" per line; every POI gets the file's
-// base name as its symbol.
+// base name as its symbol. A file whose first line names its columns is read
+// by those names instead.
 class CsvImporter : public Importer {
 public:
     explicit CsvImporter(std::string symbol) : symbol_(std::move(symbol)) {}
     ImportOutcome run(InputSource& input, ImportSink& sink, ProgressMeter* progress) override;
 
 private:
+    bool readHeaderRow(std::string_view line, const CsvColumns& columns, ImportSink& sink);
     std::string symbol_;
 };
 

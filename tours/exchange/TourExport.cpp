@@ -5,6 +5,7 @@
 #include "tours/PoiSymbols.h"
 #include "platform/core/Text.h"
 #include "tours/exchange/ExchangeTime.h"
+#include "tours/exchange/TourImport.h"
 
 namespace trek {
 
@@ -22,6 +23,12 @@ std::string ExportPath(const Tour& tour, const std::string& folder, const std::s
     std::string out = folder;
     if (!out.empty() && out.back() != '/') out += '/';
     return out + base + extension;
+}
+
+// The source's own name for an imported tour, else the file name.
+const std::string& ExportWriter::title() {
+    if (!title_) title_ = TourTitle(tour_);
+    return *title_;
 }
 
 ExportWriter::PoiFields ExportWriter::readPoi(const AttachedRecord& record) {
@@ -53,17 +60,37 @@ ExportWriter::PoiFields ExportWriter::readPoi(const AttachedRecord& record) {
 namespace {
 
 // Waypoints brought in by an import stand apart from the track: they would
-// draw a line from the track to every cache of a pocket query.
-bool IsTrackPoint(const TourPoint& p) { return !p.isWaypoint(); }
+// draw a line from the track to every cache of a pocket query. `head` is the
+// point's first word as stored: a track point that got a POI later is handed
+// out as its relocated copy (first word -9, all flag bits set) but stays a
+// track point.
+bool IsTrackPoint(uint32_t head) { return !(head & tourfile::kWaypointBit); }
+bool IsSegmentStart(uint32_t head) { return head & tourfile::kSegmentStartBit; }
+
+// The receiver said what fix and how many satellites it had: live points carry
+// a fix dimension, or the no-satellites bit when it used none. Imports leave
+// both 0 where the source file said nothing.
+bool HasFix(const TourPoint& p, uint32_t head) { return p.fix != 0 || (head & tourfile::kNoSatellitesBit); }
+bool HasSatellites(const TourPoint& p, uint32_t head) { return p.sats != 0 || (head & tourfile::kNoSatellitesBit); }
 
 void AppendLonLatAlt(std::string& out, const TourPoint& p) {
-    // KML tuples carry no blanks: "lon,lat,alt".
+    // KML tuples carry no blanks: "lon,lat,alt"; without a measured altitude
+    // the tuple is "lon,lat", which KML reads as on the ground.
     AppendDegrees(out, p.lon, 14);
     out += ',';
     AppendDegrees(out, p.lat, 14);
+    if (!p.hasAltitude()) return;
     out += ',';
     AppendAltitude(out, p.alt);
 }
+
+// GPX speeds are metres per second (GPX 1.0 <speed>, and the speed of the
+// track point extension GPX 1.1 readers know).
+void AppendMetresPerSecond(std::string& out, uint16_t tenthsKmh) {
+    AppendFormat(out, "%.2f", tenthsKmh / 36.0);
+}
+
+constexpr const char* kTrackPointExtensionNs = "http://www.garmin.com/xmlschemas/TrackPointExtension/v2";
 
 std::string Symbol8BitToUtf8(const std::string& symbol) { return platform::Decode8BitText(symbol); }
 
@@ -100,63 +127,86 @@ void ExportWriter::AppendPoiTexts(std::string& t, const PoiFields& f, const Expo
 
 long GpxWriter::write() {
     const char v = options_.gpxVersion == '0' ? '0' : '1';
+    const bool gpx11 = v == '1';
     std::string& t = text();
     t += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    AppendFormat(t, "<gpx version=\"1.%c\" creator=\"%s %s\" xmlns=\"http://www.topografix.com/GPX/1/%c\" ", v,
+                 kProductName, kMakerAddress, v);
+    // GPX 1.1 takes extension elements only from other namespaces.
+    if (gpx11 && options_.speedExtension) AppendFormat(t, "xmlns:gpxtpx=\"%s\" ", kTrackPointExtensionNs);
     AppendFormat(t,
-                 "<gpx version=\"1.%c\" creator=\"%s %s\" xmlns=\"http://www.topografix.com/GPX/1/%c\" "
                  "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                  "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/%c http://www.topografix.com/GPX/1/%c/gpx.xsd\">\r\n",
-                 v, kProductName, kMakerAddress, v, v, v);
-    t += "\t<name>";
-    AppendXmlEscaped(t, tour_.displayName());
-    t += "</name>\r\n\t<desc>";
+                 v, v);
+    // GPX 1.0 names the file at the top; 1.1 keeps name and description in <metadata>.
+    const char* indent = gpx11 ? "\t\t" : "\t";
+    if (gpx11) t += "\t<metadata>\r\n";
+    t += indent;
+    t += "<name>";
+    AppendXmlEscaped(t, title());
+    t += "</name>\r\n";
+    t += indent;
+    t += "<desc>";
     std::string description = tour_.description().value_or("");
     if (description.size() > 4096 * 3) description.resize(4096 * 3);
     AppendXmlEscaped(t, description);
     t += "</desc>\r\n";
+    if (gpx11) t += "\t</metadata>\r\n";
 
     trackPass_ = false;
-    walk(&tour_);
+    if (!walk(&tour_)) failed_ = true;
     text() += "\t<trk>\r\n\t\t<name>";
-    AppendXmlEscaped(text(), tour_.displayName());
+    AppendXmlEscaped(text(), title());
     AppendFormat(text(), "</name>\r\n\t\t<src>%s %s</src>\r\n\t\t<trkseg>\r\n", kProductName, kMakerAddress);
     trackPass_ = true;
     firstTrackPoint_ = true;
     count_ = 0;
-    walk(&tour_);
+    if (!walk(&tour_)) failed_ = true;
     text() += "\t\t</trkseg>\r\n\t</trk>\r\n</gpx>\r\n";
     return count_;
 }
 
 void GpxWriter::onPoint(const TourPoint& p) {
     last_ = p;
-    if (!trackPass_ || !IsTrackPoint(p)) return;
+    const uint32_t head = pointHead();
+    if (!trackPass_ || !IsTrackPoint(head)) return;
+    const bool gpx11 = options_.gpxVersion != '0';
     std::string& t = text();
     // A new segment of the tour is a new trkseg, so that other programs draw no
     // line across the gap.
-    if (p.isSegmentStart() && !firstTrackPoint_) t += "\t\t</trkseg>\r\n\t\t<trkseg>\r\n";
+    if (IsSegmentStart(head) && !firstTrackPoint_) t += "\t\t</trkseg>\r\n\t\t<trkseg>\r\n";
     firstTrackPoint_ = false;
     t += "\t\t\t<trkpt lat=\"";
     AppendDegrees(t, p.lat, 14);
     t += "\" lon=\"";
     AppendDegrees(t, p.lon, 14);
-    t += "\">\r\n\t\t\t\t<ele>";
-    AppendAltitude(t, p.alt);
-    t += "</ele>\r\n";
-    // Points without a time (0 from imports, none in old files) get no <time>
-    // rather than a made-up 1980 date.
-    if (p.time != tourfile::kNoTime && p.time != 0) {
+    t += "\">\r\n";
+    // What the point does not have (an altitude, a time, the fix of a receiver)
+    // is left out rather than made up. Element order as the schemas demand.
+    if (p.hasAltitude()) {
+        t += "\t\t\t\t<ele>";
+        AppendAltitude(t, p.alt);
+        t += "</ele>\r\n";
+    }
+    if (p.hasTime()) {
         t += "\t\t\t\t<time>";
         AppendUtcXmlTime(t, p.time);
         t += "</time>\r\n";
     }
-    if (p.fix < 2) t += "\t\t\t\t<fix>none</fix>\r\n";
-    else AppendFormat(t, "\t\t\t\t<fix>%dd</fix>\r\n", p.fix);
-    AppendFormat(t, "\t\t\t\t<sat>%d</sat>\r\n", p.sats);
-    if (options_.speedExtension) {
-        t += "\t\t\t\t<extensions><speed>";
-        AppendSpeed(t, p.speed);
-        t += "</speed></extensions>\r\n";
+    if (!gpx11 && options_.speedExtension) {
+        t += "\t\t\t\t<speed>";
+        AppendMetresPerSecond(t, p.speed);
+        t += "</speed>\r\n";
+    }
+    if (HasFix(p, head)) {
+        if (p.fix < 2) t += "\t\t\t\t<fix>none</fix>\r\n";
+        else AppendFormat(t, "\t\t\t\t<fix>%dd</fix>\r\n", p.fix > 3 ? 3 : p.fix);
+    }
+    if (HasSatellites(p, head)) AppendFormat(t, "\t\t\t\t<sat>%d</sat>\r\n", p.sats);
+    if (gpx11 && options_.speedExtension) {
+        t += "\t\t\t\t<extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>";
+        AppendMetresPerSecond(t, p.speed);
+        t += "</gpxtpx:speed></gpxtpx:TrackPointExtension></extensions>\r\n";
     }
     t += "\t\t\t</trkpt>\r\n";
     ++count_;
@@ -171,14 +221,20 @@ void GpxWriter::onAttachedRecord(const AttachedRecord& record) {
     AppendDegrees(t, last_.lat, 14);
     t += "\" lon=\"";
     AppendDegrees(t, last_.lon, 14);
-    t += "\">\r\n\t\t<ele>";
-    AppendAltitude(t, last_.alt);
-    t += "</ele>\r\n";
+    t += "\">\r\n";
+    if (last_.hasAltitude()) {
+        t += "\t\t<ele>";
+        AppendAltitude(t, last_.alt);
+        t += "</ele>\r\n";
+    }
     if (f.timeStamp) {
-        t += "\t\t<time>";
-        AppendUtcXmlTime(t, f.time);
-        t += "</time>\r\n\t\t<sym>TimeStamp</sym>\r\n";
-    } else if (last_.time != tourfile::kNoTime && last_.time != 0) {
+        if (f.time != 0) {
+            t += "\t\t<time>";
+            AppendUtcXmlTime(t, f.time);
+            t += "</time>\r\n";
+        }
+        t += "\t\t<sym>TimeStamp</sym>\r\n";
+    } else if (last_.hasTime()) {
         // The waypoint's own time, so that it survives a round trip.
         t += "\t\t<time>";
         AppendUtcXmlTime(t, last_.time);
@@ -230,12 +286,12 @@ long KmlWriter::write() {
     AppendFormat(t, "\t<name>%s</name>\r\n\t<description>%s</description>\r\n", kProductName, kMakerAddress);
     for (const char* line : kKmlStyles) t += line;
     t += "\t<Folder>\r\n\t\t<name>";
-    AppendXmlEscaped(t, tour_.displayName());
+    AppendXmlEscaped(t, title());
     t += "</name>\r\n\t\t<description>";
     AppendXmlEscaped(t, tour_.description().value_or(""));
     t += "</description>\r\n\t\t<visibility>0</visibility>\r\n";
     t += "\t\t<Placemark>\r\n\t\t<name>Track: ";
-    AppendXmlEscaped(t, tour_.displayName());
+    AppendXmlEscaped(t, title());
     t += "</name>\r\n\t\t<description>";
     AppendXmlEscaped(t, tour_.dateText());
     t += "</description>\r\n\t\t\t<Style>\r\n\t\t\t\t<LineStyle>\r\n";
@@ -243,11 +299,11 @@ long KmlWriter::write() {
     t += "\t\t\t\t\t<width>3</width>\r\n\t\t\t\t</LineStyle>\r\n\t\t\t</Style>\r\n\t\t\t<LineString>\r\n"
          "\t\t\t\t<coordinates>\r\n";
     placemarkPass_ = false;
-    walk(&tour_);
+    if (!walk(&tour_)) failed_ = true;
     text() += "\t\t\t\t</coordinates>\r\n\t\t\t</LineString>\r\n\t\t</Placemark>\r\n";
     placemarkPass_ = true;
     count_ = 0;
-    walk(&tour_);
+    if (!walk(&tour_)) failed_ = true;
     text() += "\t</Folder>\r\n</Document>\r\n</kml>\r\n";
     return count_;
 }
@@ -258,7 +314,7 @@ void KmlWriter::onPoint(const TourPoint& p) {
         ++count_;
         return;
     }
-    if (!IsTrackPoint(p)) return;
+    if (!IsTrackPoint(pointHead())) return;
     std::string& t = text();
     t += "\t\t\t\t";
     AppendLonLatAlt(t, p);
@@ -289,15 +345,13 @@ void KmlWriter::onAttachedRecord(const AttachedRecord& record) {
 long LocWriter::write() {
     AppendFormat(text(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><loc version=\"1.0\" src=\"%s\">\r\n",
                  kMakerDomain);
-    walk(&tour_);
+    if (!walk(&tour_)) failed_ = true;
     text() += "</loc>\r\n";
     return count_;
 }
 
-void LocWriter::onPoint(const TourPoint& p) {
-    last_ = p;
-    ++count_;
-}
+// LOC holds waypoints only: the count is the waypoints written.
+void LocWriter::onPoint(const TourPoint& p) { last_ = p; }
 
 void LocWriter::onAttachedRecord(const AttachedRecord& record) {
     if (!usable(record)) return;
@@ -310,6 +364,7 @@ void LocWriter::onAttachedRecord(const AttachedRecord& record) {
     t += "\"/>\r\n";
     AppendPoiTexts(t, f, kLocPoiTags);
     t += "\t</waypoint>\r\n";
+    ++count_;
     flushMaybe();
 }
 
@@ -318,31 +373,38 @@ void LocWriter::onAttachedRecord(const AttachedRecord& record) {
 long TxtWriter::write() {
     std::string& t = text();
     t += "# Exported Tour\r\n# Name: ";
-    t += OneLine8Bit(tour_.displayName());
+    t += OneLine8Bit(title());
     t += "\r\n# Date: ";
     t += OneLine8Bit(tour_.dateText());
     t += "\r\n\r\n";
-    walk(&tour_);
+    if (!walk(&tour_)) failed_ = true;
     text() += "\r\n";
     return count_;
 }
 
 void TxtWriter::onPoint(const TourPoint& p) {
     last_ = p;
+    const uint32_t head = pointHead();
     std::string& t = text();
     // Readers skip lines that begin with '#'; ours takes this one as a segment start.
-    if (p.isSegmentStart()) t += "\r\n# segment";
+    if (IsSegmentStart(head)) t += "\r\n# segment";
     t += "\r\n";
     AppendDegrees(t, p.lat, 7);
     t += ", ";
     AppendDegrees(t, p.lon, 7);
     t += ", ";
-    AppendAltitude(t, p.alt);
+    // The columns are positional: an unknown altitude or time keeps its place
+    // with a value that no reader takes for a measurement ("-" ends the line for
+    // the text import; the zero date reads back as no time).
+    if (p.hasAltitude()) AppendAltitude(t, p.alt);
+    else t += "-";
     t += ", ";
     AppendSpeed(t, p.speed);
-    if (p.time != tourfile::kNoTime) {
+    if (p.hasTime()) {
         ExchangeTime c = ExchangeTime::fromTourTime(p.time);
         AppendFormat(t, ", %4.4d/%2.2d/%2.2d, %2.2d:%2.2d:%2.2d", c.year, c.month, c.day, c.hour, c.minute, c.second);
+    } else if (head & (tourfile::kAttachedBit | tourfile::kRelocatedBit)) {
+        t += ", 0000/00/00, 00:00:00";  // the POI columns follow
     }
     ++count_;
     flushMaybe();
@@ -362,32 +424,50 @@ void TxtWriter::onAttachedRecord(const AttachedRecord& record) {
 
 // ------------------------------------------------------------------- export
 
+std::string ExportReportText(const ExportReport& report) {
+    char text[1200];
+    if (!report.written) {
+        std::snprintf(text, sizeof text, "Error while writing file %s!", report.path.c_str());
+    } else if (report.waypointsOnly && report.points == 0) {
+        std::snprintf(text, sizeof text, "No waypoint exported to %s: the tour has no POIs!", report.path.c_str());
+    } else if (report.waypointsOnly) {
+        std::snprintf(text, sizeof text, "%ld waypoints exported to %s!", report.points, report.path.c_str());
+    } else {
+        std::snprintf(text, sizeof text, "%ld points exported to %s!", report.points, report.path.c_str());
+    }
+    return text;
+}
+
 std::vector<ExportReport> ExportTour(Tour& tour, const std::string& folder, const ExportOptions& options,
                                      const ExportMessage& message) {
     struct Row {
         bool selected;
         const char* extension;
+        bool waypointsOnly;
         std::function<std::unique_ptr<ExportWriter>(const std::string&)> make;
     };
+    ExportOptions gpx10 = options;
+    gpx10.gpxVersion = '0';
     const Row rows[] = {
-        {options.gpx, ".GPX", [&](const std::string& p) { return std::make_unique<GpxWriter>(tour, p, options); }},
-        {options.kml, ".KML", [&](const std::string& p) { return std::make_unique<KmlWriter>(tour, p); }},
-        {options.loc, ".LOC", [&](const std::string& p) { return std::make_unique<LocWriter>(tour, p); }},
-        {options.txt, ".TXT", [&](const std::string& p) { return std::make_unique<TxtWriter>(tour, p); }},
+        {options.gpx, ".GPX", false,
+         [&](const std::string& p) { return std::make_unique<GpxWriter>(tour, p, options); }},
+        // GPX 1.0 beside the GPX file of the chosen version, under a name of its own.
+        {options.gpx10 && !(options.gpx && options.gpxVersion == '0'), options.gpx ? "_gpx10.GPX" : ".GPX", false,
+         [&](const std::string& p) { return std::make_unique<GpxWriter>(tour, p, gpx10); }},
+        {options.kml, ".KML", false, [&](const std::string& p) { return std::make_unique<KmlWriter>(tour, p); }},
+        {options.loc, ".LOC", true, [&](const std::string& p) { return std::make_unique<LocWriter>(tour, p); }},
+        {options.txt, ".TXT", false, [&](const std::string& p) { return std::make_unique<TxtWriter>(tour, p); }},
     };
     std::vector<ExportReport> reports;
     for (const Row& row : rows) {
         if (!row.selected) continue;
         ExportReport report;
         report.path = ExportPath(tour, folder, row.extension);
+        report.waypointsOnly = row.waypointsOnly;
         std::unique_ptr<ExportWriter> writer = row.make(report.path);
         report.points = writer->write();
         report.written = writer->commit();
-        if (message) {
-            char text[1024];
-            std::snprintf(text, sizeof text, "%ld points exported to %s!", report.points, report.path.c_str());
-            message(text, "Tour Export");
-        }
+        if (message) message(ExportReportText(report), report.written ? "Tour Export" : "Error");
         reports.push_back(report);
     }
     return reports;

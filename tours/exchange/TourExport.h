@@ -3,6 +3,7 @@
 // walks the tour file once or twice and appends fixed text templates to its
 // output file, which lands in the target folder under the tour's base name.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct ExportOptions {
     bool txt = false;
     bool speedExtension = true;
     char gpxVersion = '1';  // '1': GPX 1.1, '0': GPX 1.0
+    // A GPX 1.0 file as well: "<name>_gpx10.GPX" beside the GPX file (or the GPX
+    // file itself when no other GPX is asked for).
+    bool gpx10 = false;
 };
 ExportOptions& RunExportOptions();
 
@@ -31,11 +35,16 @@ constexpr const char* kMakerDomain = "trekvane.example";
 // One finished output file.
 struct ExportReport {
     std::string path;
-    long points = 0;      // points of the writer's last pass
-    bool written = false; // the file was created and written completely
+    long points = 0;      // points of the writer's last pass (LOC: waypoints)
+    bool written = false; // the tour was read and the file written completely
+    bool waypointsOnly = false;  // LOC
 };
 
-// Shows "%ld points exported to %s!" ("Tour Export"); empty for a silent export.
+// What the user is told of one file: "%ld points exported to %s!", for LOC the
+// waypoints (or that there were none), or "Error while writing file %s!".
+std::string ExportReportText(const ExportReport& report);
+
+// Shows ExportReportText ("Tour Export", "Error" for a failure); empty for a silent export.
 using ExportMessage = std::function<void(const std::string& text, const std::string& caption)>;
 
 // Writes the selected formats in the order GPX, KML, LOC, TXT into `folder`.
@@ -62,7 +71,12 @@ public:
     ExportWriter(Tour& tour, const std::string& path) : tour_(tour), out_(path) {}
     // Walks the tour and writes the file; returns the points of the last pass.
     virtual long write() = 0;
-    bool commit() { return out_.commit(); }
+    // False when the file could not be written or the tour could not be read.
+    bool commit() {
+        if (!failed_) return out_.commit();
+        out_.discard();
+        return false;
+    }
     const std::string& path() const { return out_.path(); }
 
 protected:
@@ -78,6 +92,7 @@ protected:
     PoiFields readPoi(const AttachedRecord& record);
     // Writes each of the POI's texts that is there in the format's tags.
     static void AppendPoiTexts(std::string& t, const PoiFields& f, const ExportPoiTags& tags);
+    const std::string& title();
     bool usable(const AttachedRecord& record) const { return !record.removed() && version() >= 6; }
     std::string& text() { return out_.buffer(); }
     void flushMaybe() { out_.maybeFlush(); }
@@ -86,6 +101,8 @@ protected:
     ExportFile out_;
     TourPoint last_;  // the point that owns the next attached record
     long count_ = 0;
+    bool failed_ = false;  // a walk failed
+    std::optional<std::string> title_;
 };
 
 class GpxWriter : public ExportWriter {

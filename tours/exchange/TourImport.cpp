@@ -16,6 +16,7 @@
 #include "tours/exchange/KmlImporter.h"
 #include "tours/exchange/LocImporter.h"
 #include "tours/exchange/TextImporters.h"
+#include "tours/TourWalker.h"
 #include "tours/exchange/TourSink.h"
 
 namespace trek {
@@ -93,6 +94,67 @@ const ImportFormat* FindImportFormat(const std::string& path) {
     return nullptr;
 }
 
+namespace {
+
+constexpr std::string_view kSourceMark = "import:";
+constexpr std::string_view kNameMark = "name:";
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ImportMarks ReadImportMarks(Tour& tour) {
+    struct MarkWalker : TourWalker {
+        ImportMarks marks;
+        void onPoint(const TourPoint&) override {}
+        // The marks follow the points: closed blocks are skipped unread.
+        int onBlock(const TourBounds&, uint32_t) override { return kSkipBlock; }
+        void onSecondaryData(const DataRecord& r) override {
+            // Header records (the description offset at 96) are no marks.
+            if (r.backRef != 0 || r.offset < tourfile::kNewTourBytes) return;
+            const std::string text = DecodeTourText(r.data, r.size);
+            if (text.rfind(kSourceMark, 0) == 0 && marks.source.empty()) marks.source = text.substr(kSourceMark.size());
+            if (text.rfind(kNameMark, 0) == 0 && marks.name.empty()) marks.name = text.substr(kNameMark.size());
+        }
+    } walker;
+    walker.walk(&tour);
+    return walker.marks;
+}
+
+std::string TourTitle(Tour& tour) {
+    std::string name = ReadImportMarks(tour).name;
+    return name.empty() ? tour.displayName() : name;
+}
+
+bool IsEarlierImportOf(const std::string& target, const std::string& source) {
+    Tour tour("target", target);
+    const std::string mark = ReadImportMarks(tour).source;
+    // Compared without case, as the file systems of cards do.
+    return !mark.empty() && strcasecmp(mark.c_str(), FileNameOf(source).c_str()) == 0;
+}
+
+std::string TourImport::FreeTargetPath(const std::string& target, const std::string& source) {
+    std::error_code ec;
+    if (!std::filesystem::exists(target, ec)) return target;
+    const size_t dot = target.rfind('.');
+    const size_t slash = target.find_last_of("/\\");
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? target.substr(0, dot) : target;
+    const std::string extension = hasExtension ? target.substr(dot) : ".TUR";
+    for (int n = 2;; ++n) {
+        std::string candidate = stem + "_" + std::to_string(n) + extension;
+        if (!std::filesystem::exists(candidate, ec)) return candidate;
+        if (!source.empty() && IsEarlierImportOf(candidate, source)) return candidate;
+    }
+}
+
+std::string TourImport::TargetOf(const ImportRequest& request) {
+    return request.target.empty() ? TargetPathFor(request.source) : request.target;
+}
+
 std::string TourImport::TargetPathFor(const std::string& source) {
     size_t dot = source.rfind('.');
     size_t slash = source.find_last_of("/\\");
@@ -118,6 +180,13 @@ TourImport::Start TourImport::start(const ImportRequest& request, ImportObserver
     if (SamePath(request_.target, request_.recordingPath)) return Start::TargetIsRecording;
     auto file = std::make_unique<FileInput>();
     if (!file->open(request_.source)) return Start::CannotOpen;
+    // Importing a file again replaces its earlier import; anything else in the
+    // target's place (a recorded track, another file's import) is somebody's
+    // data and is replaced only when the user said so.
+    std::error_code ec;
+    if (!request_.replace && std::filesystem::exists(request_.target, ec) &&
+        !IsEarlierImportOf(request_.target, request_.source))
+        return Start::TargetExists;
     input_ = std::move(file);
     observer_ = &observer;
     result_ = ImportResult{};
@@ -134,7 +203,6 @@ void TourImport::run() {
     const std::string& target = request_.target;
     const std::string temp = target + ".part";
     std::remove(temp.c_str());
-    const bool targetExisted = std::filesystem::exists(target);
 
     Tour tour(BaseName(target), temp);
     tour.setKind(request_.kind);
@@ -154,6 +222,18 @@ void TourImport::run() {
             ProgressMeter meter(ProgressToObserver, &observer);
             std::unique_ptr<Importer> importer = format_->make(request_.source);
             outcome = importer->run(*input_, sink, &meter);
+            // The marks that tell a later import of the same file that it may
+            // replace this tour, and the source's own name for it.
+            recorder.appendText(tourfile::kSecondaryData, std::string(kSourceMark) + FileNameOf(request_.source));
+            if (!sink.name().empty()) recorder.appendText(tourfile::kSecondaryData, std::string(kNameMark) + sink.name());
+            // The tour is dated by the file (its own time or its first point),
+            // not by the day of the import.
+            if (const uint32_t time = sink.time()) {
+                const CalendarTime day = CalendarFromTourTime(time);
+                char date[32];
+                std::snprintf(date, sizeof date, "%4.4d/%2.2d/%2.2d", day.year, day.month, day.day);
+                tour.setDateText(date);
+            }
             written = recorder.flush();
             description = sink.description();
         } else {
@@ -171,8 +251,9 @@ void TourImport::run() {
     result_.trackPoints = outcome.trackPoints;
     result_.waypoints = outcome.waypoints;
     result_.error = outcome.error;
-    // A failed import does not replace a tour that was already there.
-    bool keep = written && (outcome.ok || !targetExisted) && SyncFile(temp);
+    // A failed import leaves nothing behind: no tour of half a file, and the
+    // tour that was there stays.
+    bool keep = written && outcome.ok && SyncFile(temp);
     if (keep && std::rename(temp.c_str(), target.c_str()) == 0) {
         result_.stored = true;
         result_.tourPath = target;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <thread>
 
+#include "tours/Tour.h"
 #include "tours/exchange/Importer.h"
 
 namespace trek {
@@ -43,7 +44,24 @@ struct ImportRequest {
     std::string target;         // empty: beside the source, extension ".TUR"
     int kind = 1;               // for the formats that ask: 1 tour, 2 POI collection
     std::string recordingPath;  // the tour being recorded, which an import must not replace
+    // Replace a target that is not an earlier import of this source (the user
+    // said so). The tour being recorded is never replaced.
+    bool replace = false;
 };
+
+// What an import leaves in its tour besides the points: the source file's name,
+// so that importing the same file again may replace the tour, and the source's
+// own name for the tour. Both are text records (-8) that belong to no POI, so
+// every reader skips them.
+struct ImportMarks {
+    std::string source;  // file name of the source, without folder ("" for other tours)
+    std::string name;    // the source's own name for the tour ("" when it had none)
+};
+ImportMarks ReadImportMarks(Tour& tour);
+// The name to show for a tour: the imported file's own name, else the file name.
+std::string TourTitle(Tour& tour);
+// True when `target` holds a tour imported from a file of the same name as `source`.
+bool IsEarlierImportOf(const std::string& target, const std::string& source);
 
 struct ImportResult {
     bool ok = false;            // read to the end without an error
@@ -57,7 +75,10 @@ struct ImportResult {
 
 class TourImport {
 public:
-    enum class Start { Started, TourFile, UnknownExtension, CannotOpen, TargetIsRecording };
+    // TargetExists: the target holds a tour that is not an earlier import of
+    // this source (a recording, another file's import); asked to replace it
+    // (request.replace) or to choose another name (FreeTargetPath).
+    enum class Start { Started, TourFile, UnknownExtension, CannotOpen, TargetIsRecording, TargetExists };
 
     TourImport() = default;
     ~TourImport();  // waits for the worker
@@ -73,6 +94,11 @@ public:
     const ImportResult& result() const { return result_; }
 
     static std::string TargetPathFor(const std::string& source);
+    // "walk.TUR", else "walk_2.TUR", "walk_3.TUR", ...: the first that does not
+    // exist or (with a source) holds an earlier import of the source.
+    static std::string FreeTargetPath(const std::string& target, const std::string& source = "");
+    // The target the request would write (beside the source unless given).
+    static std::string TargetOf(const ImportRequest& request);
 
 private:
     void run();

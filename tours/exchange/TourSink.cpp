@@ -11,15 +11,18 @@ TourPoint TourSink::ToRecord(const ImportPoint& p) {
     r.alt = p.altitude;
     r.speed = p.speed;
     r.sats = p.satellites;
+    r.fix = p.fix;
     r.time = p.time;
     return r;
 }
 
 void TourSink::trackPoint(const ImportPoint& point, bool segmentStart) {
+    notePoint(point);
     recorder_.appendRecord(ToRecord(point), false, segmentStart ? tourfile::kSegmentStartBit : 0, false);
 }
 
 void TourSink::poi(const ImportPoint& point, const ImportPoi& poi) {
+    notePoint(point);
     if (!recorder_.appendRecord(ToRecord(point), true, poi.waypoint ? tourfile::kWaypointBit : 0, true)) return;
     const uint32_t offset = recorder_.lastPointOffset();
     recorder_.appendAttached(platform::Utf8ToCp1252(poi.symbol));
@@ -31,6 +34,7 @@ void TourSink::poi(const ImportPoint& point, const ImportPoi& poi) {
 }
 
 void TourSink::deferPoi(const ImportPoint& point, const ImportPoi& poi) {
+    notePoint(point);
     Deferred d;
     d.point = point;
     d.symbol = platform::Utf8ToCp1252(poi.symbol);
@@ -55,5 +59,13 @@ void TourSink::flushDeferred() {
 }
 
 void TourSink::tourDescription(std::string_view text) { description_.assign(text); }
+
+void TourSink::tourName(std::string_view text) {
+    if (name_.empty()) name_.assign(text);
+}
+
+void TourSink::tourTime(uint32_t tourTime) {
+    if (!time_) time_ = tourTime;
+}
 
 }  // namespace trek

@@ -21,6 +21,12 @@ public:
     // Kept until the import ends: the header then points at it (see description()).
     void tourDescription(std::string_view text) override;
     const std::string& description() const { return description_; }
+    void tourName(std::string_view text) override;
+    void tourTime(uint32_t tourTime) override;
+    // The file's name for the tour ("" when it has none), and the time that
+    // dates it: the file's own, else the first point's (0: none).
+    const std::string& name() const { return name_; }
+    uint32_t time() const { return time_ ? time_ : firstPointTime_; }
 
 private:
     struct Deferred {
@@ -36,6 +42,12 @@ private:
     Tour& tour_;
     std::vector<Deferred> deferred_;
     std::string description_;
+    std::string name_;
+    uint32_t time_ = 0;
+    uint32_t firstPointTime_ = 0;
+    void notePoint(const ImportPoint& p) {
+        if (!firstPointTime_) firstPointTime_ = p.time;
+    }
 };
 
 }  // namespace trek
