@@ -1,12 +1,13 @@
 #include "tours/TourWalker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "geo/GeoDistance.h"
-#include "tours/TourMessages.h"
+#include "platform/core/UserMessage.h"
 
 namespace trek {
 
@@ -81,7 +82,7 @@ private:
 
 bool TourWalker::walk(Tour* tour, std::optional<uint32_t> stopValue, bool stopOnFirstWord) {
     if (!tour) {
-        ShowTourMessage("tourmap==NULL", "Error");
+        platform::ShowUserMessage("tourmap==NULL", "Error");
         return false;
     }
     std::lock_guard<std::recursive_mutex> lock(tour->mutex());
@@ -307,12 +308,17 @@ void TourWalker::onPoint(const TourPoint& p) {
         s.lastStep = step;
     }
     s.previous = p;
-    const int32_t threshold = version_ < 7 ? 25 : 2500;
-    if (p.alt > s.referenceAltitude + threshold) {
-        s.ascent += p.alt - s.referenceAltitude;
+    // In 64 bits: a damaged file may hold altitudes near the ends of the range.
+    const int64_t threshold = version_ < 7 ? 25 : 2500;
+    const int64_t alt = p.alt, reference = s.referenceAltitude;
+    auto add = [](int32_t sum, int64_t step) {
+        return static_cast<int32_t>(std::min<int64_t>(int64_t{sum} + step, INT32_MAX));
+    };
+    if (alt > reference + threshold) {
+        s.ascent = add(s.ascent, alt - reference);
         s.referenceAltitude = p.alt;
-    } else if (p.alt < s.referenceAltitude - threshold) {
-        s.descent += s.referenceAltitude - p.alt;
+    } else if (alt < reference - threshold) {
+        s.descent = add(s.descent, reference - alt);
         s.referenceAltitude = p.alt;
     }
     s.minAltitude = std::min(s.minAltitude, p.alt);

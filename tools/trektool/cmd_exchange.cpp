@@ -32,7 +32,7 @@ public:
     void importMessage(const std::string& text, const std::string& caption) override {
         std::lock_guard<std::mutex> lock(mutex_);
         endBar();
-        bool error = caption != "Tour Import" || text.rfind("Error", 0) == 0;
+        bool error = caption != "Tour Import" || text.rfind("Error", 0) == 0 || text.rfind("Nothing", 0) == 0;
         std::string line;  // one line: the message's CR LF become blanks
         for (char c : text) {
             if (c == '\n') line += ' ';

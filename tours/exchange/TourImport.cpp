@@ -1,5 +1,6 @@
 #include "tours/exchange/TourImport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -78,6 +79,23 @@ void ProgressToObserver(void* context, int percent) { static_cast<ImportObserver
 
 }  // namespace
 
+std::string ImportCompletionText(const std::string& source, long trackPoints, long waypoints, long refused) {
+    char text[160];
+    std::string message;
+    if (trackPoints == 0 && waypoints == 0) {
+        std::string file = std::filesystem::path(source).filename().string();
+        message = "Nothing imported: " + file + " holds no track points or waypoints/POI's!";
+    } else {
+        std::snprintf(text, sizeof text, "%ld track points and %ld waypoints/POI's imported!", trackPoints, waypoints);
+        message = text;
+    }
+    if (refused > 0) {
+        std::snprintf(text, sizeof text, "\r\n%ld positions outside the globe refused.", refused);
+        message += text;
+    }
+    return message;
+}
+
 void SignalImportFinished() { FinishedEvent()->set(); }
 
 bool WaitImportFinished(uint32_t timeoutMs) { return FinishedEvent()->wait(timeoutMs); }
@@ -141,6 +159,7 @@ void TourImport::run() {
     ImportOutcome outcome;
     std::string description;
     bool written = false;
+    long refused = 0;
     {
         TourRecorder::Options options;
         options.fix = nullptr;
@@ -151,9 +170,14 @@ void TourImport::run() {
         TourRecorder recorder(tour, options);
         if (recorder.start()) {
             TourSink sink(recorder, tour);
+            GlobeCheckedSink checked(sink);
             ProgressMeter meter(ProgressToObserver, &observer);
             std::unique_ptr<Importer> importer = format_->make(request_.source);
-            outcome = importer->run(*input_, sink, &meter);
+            outcome = importer->run(*input_, checked, &meter);
+            // The importers count what they handed on; the refused points were not stored.
+            outcome.trackPoints = std::max(0L, outcome.trackPoints - checked.refusedTrackPoints);
+            outcome.waypoints = std::max(0L, outcome.waypoints - checked.refusedPois);
+            refused = checked.refusedTrackPoints + checked.refusedPois;
             written = recorder.flush();
             description = sink.description();
         } else {
@@ -167,12 +191,15 @@ void TourImport::run() {
         if (written && !description.empty()) written = tour.setDescription(description);
     }
 
-    result_.ok = outcome.ok && written;
+    // A file with nothing to import is an error: no empty tour is left behind.
+    const bool empty = outcome.trackPoints == 0 && outcome.waypoints == 0;
+    result_.ok = outcome.ok && written && !empty;
     result_.trackPoints = outcome.trackPoints;
     result_.waypoints = outcome.waypoints;
+    result_.refused = refused;
     result_.error = outcome.error;
     // A failed import does not replace a tour that was already there.
-    bool keep = written && (outcome.ok || !targetExisted) && SyncFile(temp);
+    bool keep = written && !empty && (outcome.ok || !targetExisted) && SyncFile(temp);
     if (keep && std::rename(temp.c_str(), target.c_str()) == 0) {
         result_.stored = true;
         result_.tourPath = target;
@@ -181,10 +208,8 @@ void TourImport::run() {
     }
 
     if (!outcome.ok && !outcome.error.empty()) observer.importMessage(outcome.error, outcome.errorCaption);
-    char text[160];
-    std::snprintf(text, sizeof text, "%ld track points and %ld waypoints/POI's imported!", outcome.trackPoints,
-                  outcome.waypoints);
-    result_.message = text;
+    result_.message = ImportCompletionText(request_.source, outcome.trackPoints, outcome.waypoints, refused);
+    if (empty && result_.error.empty()) result_.error = result_.message;
     observer.importMessage(result_.message, "Tour Import");
     observer.importFinished(result_.tourPath, result_.stored);
     SignalImportFinished();
