@@ -22,6 +22,7 @@
 #include "settings/DeviceProfile.h"
 #include "settings/LanguageTable.h"
 #include "settings/Settings.h"
+#include "platform/core/UserMessage.h"
 #include "tours/exchange/TourImport.h"
 #include "ui/ViewFactory.h"
 #include "ui/views/PoiSymbols.h"
@@ -134,6 +135,7 @@ Shell::Shell(platform::WindowSystem& system, Settings& settings, ViewHost& host,
           }}) {}
 
 Shell::~Shell() {
+    platform::SetUserMessageHook(nullptr);
     quit_ = true;
     if (power_) power_->stop();
     for (auto& t : reconnectThreads_)
@@ -172,6 +174,8 @@ bool Shell::createMainWindow() {
 
 void Shell::onCreate() {
     host_.setMainWindow(main_);
+    // What the libraries tell the person becomes a message box on this thread.
+    platform::SetUserMessageHook([this](const std::string& text, const std::string& caption) { postMessage(text, caption); });
     host_.setDpi(system_.dpi());
     orientation_ = static_cast<int>(host_.flags().displayOrientation());
 

@@ -8,6 +8,7 @@
 #include "geo/GeoUnits.h"
 #include "tests/exchange/RecordingSink.h"
 #include "tests/exchange/TourFixture.h"
+#include "tours/exchange/ExchangeTime.h"
 #include "tours/exchange/KmlImporter.h"
 #include "tours/exchange/TourImport.h"
 
@@ -78,6 +79,26 @@ TEST(KmlShapes, EveryLineAndRingIsASegmentOfItsOwn) {
             EXPECT_EQ(got[i].point.altitude, static_cast<int32_t>(e.alt * 100)) << c.fixture << " point " << i;
             EXPECT_EQ(got[i].segmentStart, e.segmentStart) << c.fixture << " point " << i << Show(got);
         }
+    }
+}
+
+TEST(KmlShapes, AnEmptyTrackCoordIsAPauseAndKeepsItsTime) {
+    // OpenTracks writes an empty gx:coord where the recording paused.
+    test::ScopedTimeZone tz("UTC0");
+    KmlImporter kml;
+    RecordingSink sink;
+    const std::string bytes = Fixture("paused-track.kml");
+    MemoryInput input(bytes);
+    EXPECT_EQ(kml.run(input, sink, nullptr).trackPoints, 4);
+    auto got = sink.tracks();
+    ASSERT_EQ(got.size(), 4u) << Show(got);
+    const uint32_t t0 = *ExchangeTime{2021, 3, 2, 9, 30, 41}.toTourTime();
+    const uint32_t t1 = *ExchangeTime{2021, 3, 2, 12, 34, 54}.toTourTime();
+    const uint32_t times[] = {t0, t0 + 1, t1, t1 + 1};
+    const bool starts[] = {true, false, true, false};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(got[i].point.time, times[i]) << "point " << i;
+        EXPECT_EQ(got[i].segmentStart, starts[i]) << "point " << i;
     }
 }
 

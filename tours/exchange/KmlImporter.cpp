@@ -293,15 +293,20 @@ void KmlParse::endElement(std::string_view name) {
                 while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
                 if (pos < s.size() && s[pos] == ',') ++pos;
             };
+            // Every coord takes its time, also one that holds no position.
+            uint32_t time = 0;
+            if (!times_.empty()) {
+                time = times_.front();
+                times_.pop_front();
+            }
             if (ScanDouble(s, pos, t.lon) && (comma(), ScanDouble(s, pos, t.lat))) {
                 comma();
                 ScanDouble(s, pos, t.alt);
-                uint32_t time = 0;
-                if (!times_.empty()) {
-                    time = times_.front();
-                    times_.pop_front();
-                }
                 appendTrackPoint(t, time);
+            } else {
+                // An empty coord marks a pause (OpenTracks): the track goes on
+                // in a new segment, not with a line across the pause.
+                beginSegment();
             }
         }
         field_ = Field::None;

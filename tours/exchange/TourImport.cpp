@@ -185,6 +185,7 @@ void TourImport::run() {
         }
     }
     input_.reset();
+    bool toldByRecorder = !written;  // it reports a failed start or write itself
     if (written) {
         tour.setVisible(1);
         written = tour.writeHeader(false);
@@ -208,9 +209,16 @@ void TourImport::run() {
     }
 
     if (!outcome.ok && !outcome.error.empty()) observer.importMessage(outcome.error, outcome.errorCaption);
-    result_.message = ImportCompletionText(request_.source, outcome.trackPoints, outcome.waypoints, refused);
-    if (empty && result_.error.empty()) result_.error = result_.message;
-    observer.importMessage(result_.message, "Tour Import");
+    if (written) {
+        result_.message = ImportCompletionText(request_.source, outcome.trackPoints, outcome.waypoints, refused);
+        if (empty && result_.error.empty()) result_.error = result_.message;
+        observer.importMessage(result_.message, "Tour Import");
+    } else if (result_.error.empty()) {
+        // Counts of points that were not stored would be untrue; the recorder
+        // has already told the person when it could not write.
+        result_.error = "Error while writing file " + target + "!";
+        if (!toldByRecorder) observer.importMessage(result_.error, "Tour Import");
+    }
     observer.importFinished(result_.tourPath, result_.stored);
     SignalImportFinished();
 }
