@@ -136,6 +136,25 @@ TEST(KmlTuples, SeparatorsOfRealWriters) {
     }
 }
 
+TEST(DamagedFields, TimesFarBeyondTheCalendarAreNoTimes) {
+    // Found by fuzzing: the sums of such fields overflowed.
+    struct Case {
+        ExchangeTime t;
+        bool hasTime;
+    } cases[] = {
+        {{2010, 5, 12, 14, 33, 5}, true},
+        {{2010, 5, 12, 1338463495, 0, 0}, false},
+        {{2010, 5, 12, 0, 2147483647, 2147483647}, false},
+        {{-2147483647 - 1, 5, 12, 0, 0, 0}, false},
+        {{2010, 2147483647, 12, 0, 0, 0}, false},
+        {{2010, 5, -2147483647 - 1, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.t.toTourTime().has_value(), c.hasTime)
+            << c.t.year << "-" << c.t.month << "-" << c.t.day << " " << c.t.hour << ":" << c.t.minute << ":" << c.t.second;
+    }
+}
+
 TEST(GlobeCheck, RefusedTrackPointsPassTheirSegmentStartOn) {
     RecordingSink sink;
     GlobeCheckedSink checked(sink);

@@ -159,7 +159,9 @@ int RunExport(const std::vector<std::string>& args) {
 
 TREKTOOL_COMMAND("import",
                  "import FILE [--poi] [-o OUT.TUR]   import GPX, KML, LOC, CSV, OV2, TXT or TAB into a tour\n"
-                 "                                   (beside FILE with .TUR unless -o; --poi: a POI collection)",
+                 "                                   (beside FILE with .TUR unless -o; --poi: a POI collection);\n"
+                 "                                   positions off the globe are refused; exits 1 when the file\n"
+                 "                                   holds nothing to import or cannot be read to its end",
                  RunImport);
 TREKTOOL_COMMAND("export",
                  "export FILE.TUR [--gpx] [--kml] [--loc] [--txt] [--gpx10] [--no-speed] [-o DIR]\n"
