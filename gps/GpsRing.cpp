@@ -57,10 +57,13 @@ ptrdiff_t GpsRing::findLineBreak(size_t from) const {
     while (from < fill_) {
         size_t start = (read_ + from) % kGpsRingSize;
         size_t run = std::min(fill_ - from, kGpsRingSize - start);
-        for (size_t i = 0; i < run; ++i) {
-            uint8_t c = buffer_[start + i];
-            if (c == '\n' || c == '\r' || c == '$') return static_cast<ptrdiff_t>(from + i);
+        // Each search looks only as far as the nearest hit so far.
+        const uint8_t* p = buffer_ + start;
+        size_t n = run;
+        for (uint8_t c : {uint8_t('\n'), uint8_t('\r'), uint8_t('$')}) {
+            if (const void* hit = std::memchr(p, c, n)) n = static_cast<size_t>(static_cast<const uint8_t*>(hit) - p);
         }
+        if (n < run) return static_cast<ptrdiff_t>(from + n);
         from += run;
     }
     return -1;
