@@ -25,6 +25,7 @@
 #include "settings/Settings.h"
 #include "tours/TourTime.h"
 #include "tours/TourWalker.h"
+#include "platform/core/UserMessage.h"
 #include "tours/exchange/TourImport.h"
 #include "ui/ViewFactory.h"
 #include "ui/views/PoiSymbols.h"
@@ -137,6 +138,7 @@ Shell::Shell(platform::WindowSystem& system, Settings& settings, ViewHost& host,
           }}) {}
 
 Shell::~Shell() {
+    platform::SetUserMessageHook(nullptr);
     quit_ = true;
     if (power_) power_->stop();
     for (auto& t : reconnectThreads_)
@@ -175,6 +177,8 @@ bool Shell::createMainWindow() {
 
 void Shell::onCreate() {
     host_.setMainWindow(main_);
+    // What the libraries tell the person becomes a message box on this thread.
+    platform::SetUserMessageHook([this](const std::string& text, const std::string& caption) { postMessage(text, caption); });
     host_.setDpi(system_.dpi());
     orientation_ = static_cast<int>(host_.flags().displayOrientation());
 

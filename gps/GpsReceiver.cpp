@@ -5,6 +5,7 @@
 
 #include "gps/GpsMessages.h"
 #include "gps/Sirf.h"
+#include "platform/core/UserMessage.h"
 #include "settings/Settings.h"
 
 namespace trek {
@@ -18,35 +19,11 @@ constexpr size_t kBatchBytes = 64;         // a batch ends here unless the recei
 constexpr int kReadMsPerByte = 4;          // read timeout per requested byte
 constexpr uint64_t kBinaryTimeoutMs = 9000;
 
-std::mutex& ReportMutex() {
-    static std::mutex m;
-    return m;
-}
-GpsReportHandler& ReportHandler() {
-    static GpsReportHandler handler;
-    return handler;
-}
-
 }  // namespace
 
 uint64_t GpsSteadyMs() {
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void SetGpsReportHandler(GpsReportHandler handler) {
-    std::lock_guard<std::mutex> lock(ReportMutex());
-    ReportHandler() = std::move(handler);
-}
-
-void GpsReport(const std::string& caption, const std::string& text) {
-    GpsReportHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(ReportMutex());
-        handler = ReportHandler();
-    }
-    if (handler) handler(caption, text);
-    else std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
 GpsReceiverOptions GpsReceiverOptions::FromSettings() {
@@ -229,7 +206,7 @@ bool GpsReceiver::setBaudrate(uint32_t baud) {
     if (!source_->setBaudrate(baud)) {
         char text[64];
         std::snprintf(text, sizeof text, "SetBaudrate=%u: Failed SetCommState", baud);
-        GpsReport(port_, text);
+        platform::ShowUserMessage(text, port_);
         return false;
     }
     baud_ = baud;

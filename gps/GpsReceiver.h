@@ -144,10 +144,4 @@ private:
 // The receiver's lock around a copy of its records.
 inline void SnapshotFix(const GpsReceiver& receiver, GpsFix& fix) { receiver.snapshotFix(fix); }
 
-// How the GPS code tells the user something (a message box in the program,
-// stderr by default).
-using GpsReportHandler = std::function<void(const std::string& caption, const std::string& text)>;
-void SetGpsReportHandler(GpsReportHandler handler);
-void GpsReport(const std::string& caption, const std::string& text);
-
 }  // namespace trek

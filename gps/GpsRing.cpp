@@ -53,27 +53,55 @@ void GpsRing::copyOut(size_t offset, size_t n, void* out) const {
     std::memcpy(o + first, buffer_, n - first);
 }
 
+ptrdiff_t GpsRing::findLineBreak(size_t from) const {
+    while (from < fill_) {
+        size_t start = (read_ + from) % kGpsRingSize;
+        size_t run = std::min(fill_ - from, kGpsRingSize - start);
+        // Each search looks only as far as the nearest hit so far.
+        const uint8_t* p = buffer_ + start;
+        size_t n = run;
+        for (uint8_t c : {uint8_t('\n'), uint8_t('\r'), uint8_t('$')}) {
+            if (const void* hit = std::memchr(p, c, n)) n = static_cast<size_t>(static_cast<const uint8_t*>(hit) - p);
+        }
+        if (n < run) return static_cast<ptrdiff_t>(from + n);
+        from += run;
+    }
+    return -1;
+}
+
 bool GpsRing::extractLine(char* line, size_t* length) {
-    ptrdiff_t dollar = find('$', 0);
-    if (dollar < 0) {
-        // Nothing here can ever start a line.
-        consume(fill_);
-        return false;
+    for (;;) {
+        ptrdiff_t dollar = find('$', 0);
+        if (dollar < 0) {
+            // Nothing here can ever start a line.
+            consume(fill_);
+            return false;
+        }
+        consume(static_cast<size_t>(dollar));
+        ptrdiff_t end = findLineBreak(1);
+        if (end < 0) {
+            // A "line" as long as the whole ring never ends: give up its '$'.
+            if (fill_ == kGpsRingSize) consume(1);
+            return false;
+        }
+        size_t n = static_cast<size_t>(end);  // '$' up to the line end
+        if (at(n) == '$') {
+            // A sentence cut short (a logger that lost power, a dropped
+            // byte run): the next one starts here.
+            consume(n);
+            continue;
+        }
+        // CR LF, LF alone, or CR alone: some receivers and loggers end their
+        // sentences with a bare carriage return. The LF of a CR LF that has
+        // not arrived yet is dropped later as a byte before the next '$'.
+        size_t taken = n + 1;
+        if (at(n) == '\r' && taken < fill_ && at(taken) == '\n') ++taken;
+        copyOut(0, n, line);
+        consume(taken);
+        line[n] = '\0';
+        if (length) *length = n;
+        return true;
     }
-    consume(static_cast<size_t>(dollar));
-    ptrdiff_t lf = find('\n', 1);
-    if (lf < 0) {
-        // A "line" as long as the whole ring never ends: give up its '$'.
-        if (fill_ == kGpsRingSize) consume(1);
-        return false;
-    }
-    size_t n = static_cast<size_t>(lf) + 1;  // '$' through the line feed
-    copyOut(0, n, line);
-    consume(n);
-    size_t end = (n >= 2 && line[n - 2] == '\r') ? n - 2 : n - 1;
-    line[end] = '\0';
-    if (length) *length = end;
-    return true;
 }
 
 bool GpsRing::extractSirfFrame(uint8_t* frame, size_t* length) {

@@ -23,10 +23,11 @@ public:
     // Copies bytes in (tests, benchmarks, file replay); returns how many fit.
     size_t put(const void* data, size_t n);
 
-    // Cuts out the next complete line: from the next '$' through the line
-    // feed. The line ends in a NUL that replaces the carriage return (or the
-    // line feed when there is none). Bytes before the '$' are dropped. False
-    // when no complete line is there yet; the partial line stays.
+    // Cuts out the next complete line: from the next '$' up to its end, a
+    // CR LF, a line feed or a carriage return alone. The line ends in a NUL in
+    // place of that end. Bytes before the '$' are dropped, and so is a
+    // sentence cut short by the next '$'. False when no complete line is there
+    // yet; the partial line stays.
     bool extractLine(char* line, size_t* length = nullptr);
 
     // The next SiRF frame (A0 A2, length, payload, checksum, B0 B3): false
@@ -45,6 +46,8 @@ public:
 private:
     // Offset (from the read position) of the first byte c within [from, fill), or -1.
     ptrdiff_t find(uint8_t c, size_t from) const;
+    // Offset of the first CR, LF or '$' within [from, fill), or -1.
+    ptrdiff_t findLineBreak(size_t from) const;
     void copyOut(size_t offset, size_t n, void* out) const;
 
     uint8_t buffer_[kGpsRingSize] = {};

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "tours/TourMessages.h"
+#include "platform/core/UserMessage.h"
 #include "tours/TourRecorder.h"
 #include "tours/TourTime.h"
 
@@ -168,7 +168,7 @@ bool TourRecorder::Rename(Tour& tour, const std::string& newName) {
     const std::string target = folder + SafeFileName(newName) + ".TUR";
     if (target == path) return true;
     if (!RenameNoReplace(path, target)) {
-        ShowTourMessage(Format("Error while renaming %s!", path), "Error");
+        platform::ShowUserMessage(Format("Error while renaming %s!", path), "Error");
         return false;
     }
     tour.setPath(target);
@@ -239,7 +239,7 @@ std::optional<std::string> TourRecorder::CreateSinglePoi(const std::string& data
     ok = ok && RenameNoReplace(temp, path);
     if (!ok) {
         ::unlink(temp.c_str());
-        ShowTourMessage(Format("Error creating POI %s!", path), "Error");
+        platform::ShowUserMessage(Format("Error creating POI %s!", path), "Error");
         return std::nullopt;
     }
     return path;

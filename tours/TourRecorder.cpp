@@ -8,7 +8,7 @@
 
 #include "gps/GpsTime.h"
 #include "settings/Settings.h"
-#include "tours/TourMessages.h"
+#include "platform/core/UserMessage.h"
 #include "tours/TourTime.h"
 #include "tours/TourWalker.h"
 
@@ -101,7 +101,7 @@ void TourRecorder::failStart() {
     file_ = nullptr;
     tour_.closeHandle();
     tour_.setDisplayName("&error");
-    ShowTourMessage(Format("Error while writing file %s!", tour_.path()), "Tour file");
+    platform::ShowUserMessage(Format("Error while writing file %s!", tour_.path()), "Tour file");
 }
 
 bool TourRecorder::start() {
@@ -211,7 +211,7 @@ bool TourRecorder::writeBuffer() {
     if (!file_->writeAt(fileEnd_, buffer_.data(), bufferFill_)) {
         if (!writeFailed_ && !failureReported_) {
             failureReported_ = true;
-            ShowTourMessage(Format("Error while writing file %s!", tour_.path()), "Tour file");
+            platform::ShowUserMessage(Format("Error while writing file %s!", tour_.path()), "Tour file");
         }
         writeFailed_ = true;
         return false;

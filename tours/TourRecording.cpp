@@ -6,7 +6,7 @@
 
 #include "geo/GeoDistance.h"
 #include "settings/Settings.h"
-#include "tours/TourMessages.h"
+#include "platform/core/UserMessage.h"
 #include "tours/TourTime.h"
 
 namespace trek {
@@ -128,7 +128,7 @@ void TourRecording::TogglePause() {
 
 void TourRecording::setKilometreMarks(bool on) {
     if (on && !kilometreMarks_) {
-        ShowTourMessage("Es wird alle 1000m ein Zeitstempel aufgezeichnet.", "Trekvane");
+        platform::ShowUserMessage("Es wird alle 1000m ein Zeitstempel aufgezeichnet.", "Trekvane");
         // The next recorded point gets the first mark.
         nextMark_ = distance_;
     }

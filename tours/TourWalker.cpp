@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "geo/GeoDistance.h"
-#include "tours/TourMessages.h"
+#include "platform/core/UserMessage.h"
 
 namespace trek {
 
@@ -82,7 +83,7 @@ private:
 
 bool TourWalker::walk(Tour* tour, std::optional<uint32_t> stopValue, bool stopOnFirstWord) {
     if (!tour) {
-        ShowTourMessage("tourmap==NULL", "Error");
+        platform::ShowUserMessage("tourmap==NULL", "Error");
         return false;
     }
     std::lock_guard<std::recursive_mutex> lock(tour->mutex());
@@ -309,15 +310,20 @@ void TourWalker::onPoint(const TourPoint& p) {
     s.previous = p;
     // A point without a measured altitude takes no part in the altitude figures.
     if (p.hasAltitude()) {
-        const int32_t threshold = version_ < 7 ? 25 : 2500;
+        // In 64 bits: a damaged file may hold altitudes near the ends of the range.
+        const int64_t threshold = version_ < 7 ? 25 : 2500;
+        const int64_t alt = p.alt;
+        auto add = [](int32_t sum, int64_t step) {
+            return static_cast<int32_t>(std::min<int64_t>(int64_t{sum} + step, INT32_MAX));
+        };
         if (!s.haveReference) {
             s.referenceAltitude = p.alt;
             s.haveReference = true;
-        } else if (p.alt > s.referenceAltitude + threshold) {
-            s.ascent += p.alt - s.referenceAltitude;
+        } else if (alt > int64_t{s.referenceAltitude} + threshold) {
+            s.ascent = add(s.ascent, alt - s.referenceAltitude);
             s.referenceAltitude = p.alt;
-        } else if (p.alt < s.referenceAltitude - threshold) {
-            s.descent += s.referenceAltitude - p.alt;
+        } else if (alt < int64_t{s.referenceAltitude} - threshold) {
+            s.descent = add(s.descent, int64_t{s.referenceAltitude} - alt);
             s.referenceAltitude = p.alt;
         }
         s.minAltitude = std::min(s.minAltitude, p.alt);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "maps/image/ImageMessages.h"
+#include "platform/core/UserMessage.h"
 #include "maps/image/StripBudget.h"
 
 namespace trek {
@@ -49,17 +50,17 @@ struct Context {
 
 void OnError(png_structp png, png_const_charp text) {
     auto* ctx = static_cast<Context*>(png_get_error_ptr(png));
-    if (ctx && !ctx->quiet) ShowMapMessage(text ? text : "", "LIBPNG error");
+    if (ctx && !ctx->quiet) platform::ShowUserMessage(text ? text : "", "LIBPNG error");
     png_longjmp(png, 1);
 }
 
 void OnWarning(png_structp png, png_const_charp text) {
     auto* ctx = static_cast<Context*>(png_get_error_ptr(png));
-    if (ctx && !ctx->quiet) ShowMapMessage(text ? text : "", "LIBPNG warning");
+    if (ctx && !ctx->quiet) platform::ShowUserMessage(text ? text : "", "LIBPNG warning");
 }
 
 void Report(const Context& ctx, const char* text) {
-    if (!ctx.quiet) ShowMapMessage(text, kCaption);
+    if (!ctx.quiet) platform::ShowUserMessage(text, kCaption);
 }
 
 // All state that must survive a longjmp lives in the caller's frame.
@@ -221,7 +222,7 @@ ImageOpenStatus PngReader::open(const std::string& path) {
     path_ = path;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        ShowMapMessage("Error opening PNG image", kCaption);
+        platform::ShowUserMessage("Error opening PNG image", kCaption);
         return ImageOpenStatus::NotFound;
     }
     Job job;
@@ -234,7 +235,7 @@ ImageOpenStatus PngReader::open(const std::string& path) {
 bool PngReader::decodeRegion(const PixelRect& region, platform::Bitmap& out) {
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path_.c_str(), "rb"));
     if (!file) {
-        ShowMapMessage("Error opening PNG image", kCaption);
+        platform::ShowUserMessage("Error opening PNG image", kCaption);
         return false;
     }
     Job job;

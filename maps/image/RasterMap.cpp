@@ -7,6 +7,7 @@
 
 #include "maps/image/ImageKinds.h"
 #include "maps/image/ImageMessages.h"
+#include "platform/core/UserMessage.h"
 
 namespace trek {
 
@@ -74,11 +75,11 @@ bool RasterMap::AttachImage(bool showMessages) {
     switch (status) {
         case ImageOpenStatus::Ok: break;
         case ImageOpenStatus::NotFound:
-            if (showMessages) ShowMapMessage(FormatMapMessage(kFileNotFoundMessage, imagePath), "Error");
+            if (showMessages) platform::ShowUserMessage(FormatMapMessage(kFileNotFoundMessage, imagePath), "Error");
             reader_.reset();
             return false;
         case ImageOpenStatus::TooManyBits:
-            if (showMessages) ShowMapMessage(kTooManyBitsMessage, name);
+            if (showMessages) platform::ShowUserMessage(kTooManyBitsMessage, name);
             reader_.reset();
             return false;
         case ImageOpenStatus::Unreadable:
@@ -88,7 +89,7 @@ bool RasterMap::AttachImage(bool showMessages) {
     const ImageProperties& info = reader_->info();
     SetImageSize(info.width, info.height, info.bitsPerPixel, info.dpi);
     progressive_ = info.progressive;
-    if (progressive_ && showMessages) ShowMapMessage(FormatMapMessage(kProgressiveJpegMessage, BaseName(imagePath)), "Map");
+    if (progressive_ && showMessages) platform::ShowUserMessage(FormatMapMessage(kProgressiveJpegMessage, BaseName(imagePath)), "Map");
     loaded_ = true;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "maps/image/ByteIO.h"
 #include "maps/image/ImageKinds.h"
 #include "maps/image/ImageMessages.h"
+#include "platform/core/UserMessage.h"
 #include "maps/image/JpegReader.h"
 #include "maps/image/PngReader.h"
 
@@ -156,7 +157,7 @@ bool TiledMap::AttachImage(bool showMessages) {
     if (kind_ == ContainerKind::Tvm) ok = LoadTvm(imagePath);
     else if (kind_ != ContainerKind::None) ok = LoadEncoded(imagePath, kind_);
     if (!ok) {
-        if (showMessages && MapErrorMessagesEnabled()) ShowMapMessage(kContainerLoadError, imagePath);
+        if (showMessages && MapErrorMessagesEnabled()) platform::ShowUserMessage(kContainerLoadError, imagePath);
         return false;
     }
     struct stat st{};

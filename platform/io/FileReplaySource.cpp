@@ -46,19 +46,24 @@ bool FileReplaySource::fill() {
         pending_.resize(64 * 1024);
         size_t got = std::fread(pending_.data(), 1, pending_.size(), file_);
         pending_.resize(got);
-        if (got == 0) eof_ = true;
-        return got > 0;
+        if (got == 0) return endOfFile();
+        lastByte_ = pending_.back();
+        return true;
     }
-    // Paced: one line at a time, so that each waits for its own time.
+    // Paced: one line at a time, so that each waits for its own time. A line
+    // ends in LF, CR LF or a CR alone.
     int c;
     while ((c = std::fgetc(file_)) != EOF) {
         pending_.push_back(static_cast<uint8_t>(c));
-        if (c == '\n' || pending_.size() >= 4096) break;
+        if (c == '\r') {
+            int next = std::fgetc(file_);
+            if (next == '\n') pending_.push_back('\n');
+            else if (next != EOF) std::ungetc(next, file_);
+        }
+        if (c == '\n' || c == '\r' || pending_.size() >= 4096) break;
     }
-    if (pending_.empty()) {
-        eof_ = true;
-        return false;
-    }
+    if (pending_.empty()) return endOfFile();
+    lastByte_ = pending_.back();
     double t = SentenceTime(reinterpret_cast<const char*>(pending_.data()), pending_.size());
     if (t >= 0) {
         if (!started_) {
@@ -72,6 +77,17 @@ bool FileReplaySource::fill() {
         lastTime_ = t;
     }
     lineDue_ = elapsedLog_;
+    return true;
+}
+
+bool FileReplaySource::endOfFile() {
+    eof_ = true;
+    // The last sentence of a log often has no line end after it: give it one,
+    // so that it is read like the others.
+    if (lastByte_ < 0 || lastByte_ == '\n' || lastByte_ == '\r') return false;
+    lastByte_ = '\n';
+    pending_.assign({'\r', '\n'});
+    pendingPos_ = 0;
     return true;
 }
 

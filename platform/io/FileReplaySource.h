@@ -28,6 +28,9 @@ private:
     FileReplaySource(std::FILE* file, double speed) : file_(file), speed_(speed) {}
     // Refills the buffer with the next line (paced) or block (unpaced).
     bool fill();
+    // At the end of the file: a line end for a last line without one (true
+    // when one was given), else nothing more.
+    bool endOfFile();
     // Time of day (s) of a sentence that carries one, else a negative value.
     static double SentenceTime(const char* line, size_t n);
     // Milliseconds until the current line is due (0 when due now).
@@ -38,6 +41,7 @@ private:
     std::vector<uint8_t> pending_;
     size_t pendingPos_ = 0;
     bool eof_ = false;
+    int lastByte_ = -1;  // the last byte handed out, -1 before the first
     bool started_ = false;
     double lastTime_ = 0, elapsedLog_ = 0;  // seconds of log time
     std::chrono::steady_clock::time_point start_;

@@ -10,7 +10,7 @@
 #include "maps/catalogue/CatalogueEntries.h"
 #include "maps/catalogue/MapCatalogue.h"
 #include "maps/catalogue/MapLoading.h"
-#include "maps/image/ImageMessages.h"
+#include "platform/core/UserMessage.h"
 #include "maps/image/TiledMap.h"
 #include "platform/core/Bitmap.h"
 
@@ -112,12 +112,12 @@ TEST(MapCatalogue, ScansAFolderTreeAsTheProgramDoes) {
     WriteText(root + "/sub/walk.tur", std::string(120, '\0'));
     WriteText(root + "/cachedTours/skip.TUR", "x");  // "Cache" prefix, any case: skipped by the tour scan
 
-    auto old = SetMapMessageSink([](const std::string&, const std::string&) {});
+    auto old = platform::SetUserMessageHook([](const std::string&, const std::string&) {});
     MapCatalogue c;
     RecordingProgress progress;
     c.ScanMaps(root, &progress);
     c.ScanTours(root, &progress);
-    SetMapMessageSink(old);
+    platform::SetUserMessageHook(old);
 
     EXPECT_EQ(Names(c, kMapTypeRaster), (std::vector<std::string>{"Map A"}));
     EXPECT_EQ(Names(c, kMapTypeOther), (std::vector<std::string>{"Rides (offline)"}));

@@ -139,6 +139,26 @@ TEST(ReceiverOnPty, ManySentencesWrapTheRing) {
     EXPECT_EQ(positions, count);
 }
 
+TEST(ReceiverOnPty, SentencesEndedByCarriageReturnOnly) {
+    // Some receivers and loggers end a sentence with CR alone.
+    Pty pty;
+    platform::MessageLoop loop;
+    GpsReceiver r(pty.path, 7, nullptr, 4800, Options(loop));
+    ASSERT_TRUE(r.waitOpened());
+    const std::string crOnly = kGga.substr(0, kGga.size() - 1);
+    const int count = 120;
+    for (int i = 0; i < count; ++i) {
+        pty.send(crOnly);
+        if (i % 16 == 0) std::this_thread::sleep_for(2ms);  // lines end at batch edges too
+    }
+    int positions = 0;
+    platform::Message m;
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (positions < count && std::chrono::steady_clock::now() < end)
+        if (loop.getFor(m, 50) && m.message == UM_POSITION) ++positions;
+    EXPECT_EQ(positions, count);
+}
+
 TEST(ReceiverOnPty, CloseEndsABlockedReadAtOnce) {
     Pty pty;
     platform::MessageLoop loop;
@@ -416,12 +436,14 @@ struct LogFile {
     ~LogFile() { std::filesystem::remove(path); }
 };
 
-std::string TimedLog(int seconds) {
-    std::string log = "# comment line, not NMEA\n";
+// seconds + 1 GGA sentences a second apart, each followed by `end` (LF only
+// by default, as many logs on Linux), the last one by `lastEnd`.
+std::string TimedLog(int seconds, const std::string& end = "\n", const std::string& lastEnd = "\n") {
+    std::string log = "# comment line, not NMEA" + end;
     for (int s = 0; s <= seconds; ++s) {
         char body[96];
         std::snprintf(body, sizeof body, "GPGGA,1200%02d,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", s);
-        log += Nmea(body) + "\n";  // LF only, as many logs on Linux
+        log += Nmea(body) + (s == seconds ? lastEnd : end);
     }
     return log;
 }
@@ -456,6 +478,27 @@ TEST(FileReplay, WholeLogAtOnceAndAtItsPace) {
         ASSERT_TRUE(r.waitOpened());
         EXPECT_EQ(CountPositions(loop, r), 5);
         EXPECT_GE(std::chrono::steady_clock::now() - start, 350ms);
+    }
+}
+
+TEST(FileReplay, EveryLineEndAndALastLineWithoutOne) {
+    struct Row {
+        const char* what;
+        std::string end, lastEnd;
+    } rows[] = {
+        {"CR only", "\r", "\r"},
+        {"CR LF", "\r\n", "\r\n"},
+        {"LF, no end after the last sentence", "\n", ""},
+        {"CR only, no end after the last sentence", "\r", ""},
+    };
+    for (const Row& row : rows) {
+        LogFile log(TimedLog(2, row.end, row.lastEnd));
+        for (const char* speed : {"@0", "@20"}) {
+            platform::MessageLoop loop;
+            GpsReceiver r("file:" + log.path.string() + speed, 7, nullptr, 4800, Options(loop));
+            ASSERT_TRUE(r.waitOpened());
+            EXPECT_EQ(CountPositions(loop, r), 3) << row.what << " " << speed;
+        }
     }
 }
 

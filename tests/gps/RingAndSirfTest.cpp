@@ -22,14 +22,42 @@ std::vector<std::string> Lines(GpsRing& ring) {
 
 TEST(GpsRing, LinesComeOutWholeAfterTheirLineFeed) {
     GpsRing ring;
-    ring.put("junk\x01\xff$GPGGA,1*00\r", 18);
+    ring.put("junk\x01\xff$GPGGA,1*00", 17);
     EXPECT_TRUE(Lines(ring).empty());
-    ring.put("\n$GPRMC,2*00\n$GPG", 17);
+    ring.put("\r\n$GPRMC,2*00\n$GPG", 18);
     // Garbage before '$' goes with the first sentence; an LF-only line keeps its last character.
     EXPECT_EQ(Lines(ring), (std::vector<std::string>{"$GPGGA,1*00", "$GPRMC,2*00"}));
     ring.put("SA*11\r\n", 7);
     EXPECT_EQ(Lines(ring), (std::vector<std::string>{"$GPGSA*11"}));
     EXPECT_EQ(ring.fill(), 0u);
+}
+
+TEST(GpsRing, EveryLineEndOfRealWriters) {
+    // Each stream arrives in the pieces given; the lines are what the parsers see.
+    struct Row {
+        const char* what;
+        std::vector<std::string> pieces;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"CR LF", {"$A*01\r\n$B*02\r\n"}, {"$A*01", "$B*02"}},
+        {"LF only", {"$A*01\n$B*02\n"}, {"$A*01", "$B*02"}},
+        {"CR only", {"$A*01\r$B*02\r$C*03\r"}, {"$A*01", "$B*02", "$C*03"}},
+        {"CR only, split", {"$A*0", "1\r$B", "*02\r"}, {"$A*01", "$B*02"}},
+        {"CR LF split between CR and LF", {"$A*01\r", "\n$B*02\r", "\n"}, {"$A*01", "$B*02"}},
+        {"CR CR LF", {"$A*01\r\r\n$B*02\r\r\n"}, {"$A*01", "$B*02"}},
+        {"empty lines between", {"$A*01\r\n\r\n\n$B*02\n"}, {"$A*01", "$B*02"}},
+        {"sentence cut short by the next", {"$GPGGA,12351", "$B*02\r\n"}, {"$B*02"}},
+        {"no end yet", {"$A*01\r\n$B*0"}, {"$A*01"}},
+    };
+    for (const Row& row : rows) {
+        GpsRing ring;
+        std::vector<std::string> lines;
+        for (const std::string& piece : row.pieces) {
+            ring.put(piece.data(), piece.size());
+            for (const std::string& l : Lines(ring)) lines.push_back(l);
+        }
+        EXPECT_EQ(lines, row.lines) << row.what;
+    }
 }
 
 TEST(GpsRing, SentenceAcrossTheEndOfTheRing) {

@@ -7,7 +7,7 @@
 #include "ImageFixtures.h"
 #include "maps/image/BmpReader.h"
 #include "maps/image/ImageKinds.h"
-#include "maps/image/ImageMessages.h"
+#include "platform/core/UserMessage.h"
 #include "maps/image/JpegReader.h"
 #include "maps/image/PngReader.h"
 #include "maps/image/StripBudget.h"
@@ -181,7 +181,7 @@ TEST(GifReader, PlainAndInterlacedRegions) {
 
 TEST(PngReader, ReportsTheNamedFailures) {
     std::vector<std::pair<std::string, std::string>> shown;
-    auto old = SetMapMessageSink([&](const std::string& t, const std::string& c) { shown.emplace_back(t, c); });
+    auto old = platform::SetUserMessageHook([&](const std::string& t, const std::string& c) { shown.emplace_back(t, c); });
     std::string bad = test::TempDir() + "/bad.png";
     FILE* f = std::fopen(bad.c_str(), "wb");
     std::fputs("not a png at all", f);
@@ -194,7 +194,7 @@ TEST(PngReader, ReportsTheNamedFailures) {
     std::fwrite("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDRxxxx", 1, 21, f);
     std::fclose(f);
     EXPECT_EQ(reader.open(bad), ImageOpenStatus::Unreadable);
-    SetMapMessageSink(old);
+    platform::SetUserMessageHook(old);
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown[0], (std::pair<std::string, std::string>{"Error PNG image 1", "LIBPNG"}));
     EXPECT_EQ(shown[1], (std::pair<std::string, std::string>{"Error opening PNG image", "LIBPNG"}));

@@ -4,6 +4,7 @@
 
 #include "ImageFixtures.h"
 #include "maps/image/ImageMessages.h"
+#include "platform/core/UserMessage.h"
 #include "maps/image/JpegReader.h"
 #include "maps/image/RasterMap.h"
 #include "maps/image/TiledMap.h"
@@ -16,11 +17,11 @@ using platform::Bitmap;
 
 struct MessageCapture {
     std::vector<std::pair<std::string, std::string>> shown;
-    MapMessageSink old;
+    platform::UserMessageHook old;
     MessageCapture() {
-        old = SetMapMessageSink([this](const std::string& t, const std::string& c) { shown.emplace_back(t, c); });
+        old = platform::SetUserMessageHook([this](const std::string& t, const std::string& c) { shown.emplace_back(t, c); });
     }
-    ~MessageCapture() { SetMapMessageSink(old); }
+    ~MessageCapture() { platform::SetUserMessageHook(old); }
 };
 
 // A linear calibration of one geo unit per pixel, anchored at the image corners.

@@ -4,7 +4,7 @@
 
 #include "settings/Settings.h"
 #include "tests/tours/TourTestSupport.h"
-#include "tours/TourMessages.h"
+#include "platform/core/UserMessage.h"
 #include "tours/TourRecording.h"
 #include "tours/TourTime.h"
 
@@ -157,9 +157,9 @@ TEST_F(RecordingFixture, ManualDistanceMode) {
 TEST_F(RecordingFixture, KilometreMarksStartAtZeroAndFollowEvery1000m) {
     start(FilterMode::ManualDistance, 100);
     std::string told;
-    SetTourMessageSink([&](const std::string& t, const std::string&) { told = t; });
+    platform::SetUserMessageHook([&](const std::string& t, const std::string&) { told = t; });
     recording->setKilometreMarks(true);
-    SetTourMessageSink(nullptr);
+    platform::SetUserMessageHook(nullptr);
     EXPECT_EQ(told, "Es wird alle 1000m ein Zeitstempel aufgezeichnet.");
     // 200 m steps north: 3136 units.
     for (int i = 0; i <= 12; ++i) ASSERT_TRUE(offer(kLon, kLat + i * 3136, k10Kmh));

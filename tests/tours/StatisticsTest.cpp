@@ -42,6 +42,24 @@ TEST(WalkStatistics, AltitudeHysteresisAndSegments) {
     EXPECT_NEAR(s.distance, 4 * step, 0.01);
 }
 
+TEST(WalkStatistics, AltitudesAtTheEndsOfTheRangeSaturateTheClimb) {
+    // A damaged file (found by fuzzing): the sums stay at the largest value
+    // instead of overflowing.
+    ScratchDir dir;
+    Tour tour("x", dir.file("x.TUR"));
+    {
+        TourRecorder rec(tour, {});
+        ASSERT_TRUE(rec.start());
+        const int32_t alts[] = {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX - 20};
+        for (int32_t alt : alts) ASSERT_TRUE(rec.appendRecord(MakePoint(kLon, kLat, alt), false, 0, false));
+    }
+    TourWalker w;
+    ASSERT_TRUE(w.walk(&tour));
+    EXPECT_EQ(w.statistics().ascent, INT32_MAX);
+    EXPECT_EQ(w.statistics().descent, INT32_MAX);
+    EXPECT_EQ(w.statistics().maxAltitude, INT32_MAX);
+}
+
 TEST(WalkStatistics, EmptyTourKeepsStartValues) {
     ScratchDir dir;
     Tour tour("e", dir.file("e.TUR"));

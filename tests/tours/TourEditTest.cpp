@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "tests/tours/TourTestSupport.h"
-#include "tours/TourMessages.h"
+#include "platform/core/UserMessage.h"
 #include "tours/TourRecorder.h"
 
 namespace trek::test {
@@ -101,9 +101,9 @@ TEST_F(EditFixture, RenameMovesTheFileAndKeepsAnExistingTarget) {
     EXPECT_EQ(walkPoints().size(), 5u);
     ASSERT_TRUE(WriteAll(dir.file("Taken.TUR"), {1, 2, 3, 4}));
     std::string shown;
-    SetTourMessageSink([&](const std::string& text, const std::string&) { shown = text; });
+    platform::SetUserMessageHook([&](const std::string& text, const std::string&) { shown = text; });
     EXPECT_FALSE(TourRecorder::Rename(*tour, "Taken"));
-    SetTourMessageSink(nullptr);
+    platform::SetUserMessageHook(nullptr);
     EXPECT_EQ(shown, "Error while renaming " + dir.file("Alps.TUR") + "!");
     EXPECT_EQ(tour->path(), dir.file("Alps.TUR"));
     EXPECT_EQ(ReadAll(dir.file("Taken.TUR")).size(), 4u);
@@ -136,7 +136,7 @@ TEST(TourRecorderFailures, FailedWritesKeepThePointsAndTellOnce) {
     TourRecorder rec(tour, {});
     ASSERT_TRUE(rec.start());
     int messages = 0;
-    SetTourMessageSink([&](const std::string&, const std::string& caption) {
+    platform::SetUserMessageHook([&](const std::string&, const std::string& caption) {
         EXPECT_EQ(caption, "Tour file");
         ++messages;
     });
@@ -151,7 +151,7 @@ TEST(TourRecorderFailures, FailedWritesKeepThePointsAndTellOnce) {
     ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &old));
     EXPECT_TRUE(rec.appendRecord(MakePoint(kLon + 40, kLat), false, 0, true));
     EXPECT_FALSE(rec.writePending());
-    SetTourMessageSink(nullptr);
+    platform::SetUserMessageHook(nullptr);
     EXPECT_EQ(messages, 1);
     RecordingWalker w;
     ASSERT_TRUE(w.walk(&tour));
@@ -164,10 +164,10 @@ TEST(TourRecorderFailures, UnwritableFileGivesErrorName) {
     ScratchDir dir;
     Tour tour("x", dir.file("missing/x.TUR"));
     std::string text;
-    SetTourMessageSink([&](const std::string& t, const std::string&) { text = t; });
+    platform::SetUserMessageHook([&](const std::string& t, const std::string&) { text = t; });
     TourRecorder rec(tour, {});
     EXPECT_FALSE(rec.start());
-    SetTourMessageSink(nullptr);
+    platform::SetUserMessageHook(nullptr);
     EXPECT_EQ(tour.displayName(), "&error");
     EXPECT_EQ(text, "Error while writing file " + dir.file("missing/x.TUR") + "!");
     EXPECT_FALSE(rec.appendRecord(MakePoint(kLon, kLat), false, 0, true));

@@ -34,7 +34,7 @@ public:
     void importMessage(const std::string& text, const std::string& caption) override {
         std::lock_guard<std::mutex> lock(mutex_);
         endBar();
-        bool error = caption != "Tour Import" || text.rfind("Error", 0) == 0;
+        bool error = caption != "Tour Import" || text.rfind("Error", 0) == 0 || text.rfind("Nothing", 0) == 0;
         std::string line;  // one line: the message's CR LF become blanks
         for (char c : text) {
             if (c == '\n') line += ' ';
@@ -178,7 +178,9 @@ TREKTOOL_COMMAND("import",
                  "import FILE [--poi] [--force] [-o OUT.TUR]   import GPX, KML, LOC, CSV, OV2, TXT or TAB into a tour\n"
                  "                                   (beside FILE with .TUR unless -o; --poi: a POI collection;\n"
                  "                                   a tour there that is not an earlier import of FILE is\n"
-                 "                                   replaced only with --force)",
+                 "                                   replaced only with --force); positions off the globe are\n"
+                 "                                   refused; exits 1 when the file holds nothing to import or\n"
+                 "                                   cannot be read to its end",
                  RunImport);
 TREKTOOL_COMMAND("export",
                  "export FILE.TUR [--gpx] [--kml] [--loc] [--txt] [--gpx10] [--no-speed] [-o DIR]\n"

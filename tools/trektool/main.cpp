@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "platform/core/UserMessage.h"
 #include "tools/trektool/Command.h"
 #include "tools/trektool/GlobalOptions.h"
 
@@ -53,6 +54,15 @@ static void PrintHelp() {
 
 int main(int argc, char** argv) {
     using namespace trek::tool;
+    // What the libraries would show in a message box: one line on stderr.
+    trek::platform::SetUserMessageHook([](const std::string& text, const std::string& caption) {
+        std::string line;
+        for (char c : text) {
+            if (c == '\n') line += ' ';
+            else if (c != '\r') line += c;
+        }
+        std::fprintf(stderr, "trektool: %s: %s\n", caption.c_str(), line.c_str());
+    });
     GlobalOptions& opts = Options();
     int i = 1;
     for (; i < argc; ++i) {

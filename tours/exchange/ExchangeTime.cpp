@@ -18,7 +18,13 @@ using platform::DaysFromCivil;
 const int64_t kTourEpochDays = DaysFromCivil(1980, 1, 1);
 
 int64_t SecondsSince1970(const ExchangeTime& t) {
-    return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+    // A damaged file may hold any number in any field: far beyond every
+    // calendar there is no time, and the sums below are done in 64 bits.
+    constexpr int kFar = 1 << 20;
+    auto far = [](int v) { return v < -kFar || v > kFar; };
+    if (far(t.year) || far(t.month) || far(t.day)) return INT64_MIN / 2;
+    return DaysFromCivil(t.year, t.month, t.day) * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 +
+           t.second;
 }
 
 ExchangeTime FromSeconds1970(int64_t s) {

@@ -1,5 +1,6 @@
 #include "tours/exchange/ImportSink.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geo/GeoUnits.h"
@@ -23,9 +24,40 @@ void AppendTextPiece(std::string& out, std::string_view text, size_t capacity) {
 }
 
 bool DegreesToImportUnits(double degrees, int32_t& units) {
-    if (!std::isfinite(degrees) || degrees < -360.0 || degrees > 360.0) return false;
+    if (std::isnan(degrees)) degrees = 360.0;
+    degrees = std::clamp(degrees, -360.0, 360.0);
     units = static_cast<int32_t>(std::lround(degrees * geo::kUnitsPerDegree));
     return true;
+}
+
+namespace {
+// ±90° and ±180° as the importers round them.
+const int32_t kMaxLatUnits = static_cast<int32_t>(std::lround(90.0 * geo::kUnitsPerDegree));
+const int32_t kMaxLonUnits = static_cast<int32_t>(std::lround(180.0 * geo::kUnitsPerDegree));
+}  // namespace
+
+bool GlobeCheckedSink::OnGlobe(const ImportPoint& p) {
+    return p.lat >= -kMaxLatUnits && p.lat <= kMaxLatUnits && p.lon >= -kMaxLonUnits && p.lon <= kMaxLonUnits;
+}
+
+void GlobeCheckedSink::trackPoint(const ImportPoint& point, bool segmentStart) {
+    segmentPending_ = segmentPending_ || segmentStart;
+    if (!OnGlobe(point)) {
+        ++refusedTrackPoints;
+        return;
+    }
+    next_.trackPoint(point, segmentPending_);
+    segmentPending_ = false;
+}
+
+void GlobeCheckedSink::poi(const ImportPoint& point, const ImportPoi& poi) {
+    if (OnGlobe(point)) next_.poi(point, poi);
+    else ++refusedPois;
+}
+
+void GlobeCheckedSink::deferPoi(const ImportPoint& point, const ImportPoi& poi) {
+    if (OnGlobe(point)) next_.deferPoi(point, poi);
+    else ++refusedPois;
 }
 
 int32_t MetresToCentimetres(double metres) {

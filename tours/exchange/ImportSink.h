@@ -49,6 +49,32 @@ public:
     virtual void runStart() {}
 };
 
+// Stands in front of another sink and refuses every position off the globe
+// (latitude beyond ±90°, longitude beyond ±180°), point by point: one bad
+// marker must not stretch a track across the world. A refused segment start
+// passes to the next point that is kept.
+class GlobeCheckedSink : public ImportSink {
+public:
+    explicit GlobeCheckedSink(ImportSink& next) : next_(next) {}
+    static bool OnGlobe(const ImportPoint& p);
+
+    void trackPoint(const ImportPoint& point, bool segmentStart) override;
+    void poi(const ImportPoint& point, const ImportPoi& poi) override;
+    void deferPoi(const ImportPoint& point, const ImportPoi& poi) override;
+    void flushDeferred() override { next_.flushDeferred(); }
+    void tourDescription(std::string_view text) override { next_.tourDescription(text); }
+    void tourName(std::string_view text) override { next_.tourName(text); }
+    void tourTime(uint32_t tourTime) override { next_.tourTime(tourTime); }
+    void runStart() override { next_.runStart(); }
+
+    long refusedTrackPoints = 0;
+    long refusedPois = 0;
+
+private:
+    ImportSink& next_;
+    bool segmentPending_ = false;
+};
+
 // Capacities of the text fields while a file is parsed; longer text is cut.
 constexpr size_t kImportNameCapacity = 260;
 constexpr size_t kImportSymbolCapacity = 260;
@@ -63,7 +89,9 @@ void AppendBounded(std::string& out, std::string_view text, size_t capacity);
 void AppendTextPiece(std::string& out, std::string_view text, size_t capacity);
 
 // Degrees to geo units, rounded to the nearest unit so that positions written
-// with enough decimals read back exactly. nullopt outside ±360 degrees.
+// with enough decimals read back exactly. A value beyond ±360 degrees, or not
+// a number, becomes ±360 degrees: still off the globe, so that the import
+// refuses it and counts it with the other refused positions (true always).
 bool DegreesToImportUnits(double degrees, int32_t& units);
 
 // A double in metres to centimetres, and km/h to tenths (kept to 16 bits).

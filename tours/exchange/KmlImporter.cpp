@@ -12,20 +12,24 @@
 
 namespace trek {
 
-bool KmlTupleReader::flush(Tuple& tuple, bool& have) {
-    have = false;
-    pendingBlank_ = false;
-    if (token_.empty()) return true;
-    std::string_view text = token_;
+bool KmlTupleReader::endNumber(Tuple& done, bool& have) {
+    double value = 0;
     size_t pos = 0;
-    bool ok = ScanDouble(text, pos, tuple.lon) && pos < text.size() && text[pos++] == ',' &&
-              ScanDouble(text, pos, tuple.lat);
-    if (ok && pos < text.size()) ok = text[pos++] == ',' && ScanDouble(text, pos, tuple.alt) && pos == text.size();
-    token_.clear();
-    if (!ok) {
-        failed_ = true;
-        return false;
-    }
+    bool ok = ScanDouble(number_, pos, value) && pos == number_.size();
+    number_.clear();
+    if (!ok) return false;
+    if (count_ == 3 && !endTuple(done, have)) return false;
+    values_[count_++] = value;
+    return true;
+}
+
+bool KmlTupleReader::endTuple(Tuple& done, bool& have) {
+    int count = count_;
+    count_ = 0;
+    afterComma_ = false;
+    if (count == 0) return true;
+    if (count == 1) return false;
+    done = Tuple{values_[0], values_[1], count == 3 ? values_[2] : 0.0};
     have = true;
     return true;
 }
@@ -101,12 +105,15 @@ struct TagRow {
 constexpr TagRow kTags[] = {
     {"coordinates", Tag::Coordinates}, {"Placemark", Tag::Placemark}, {"name", Tag::Name},
     {"styleUrl", Tag::StyleUrl},       {"description", Tag::Description}, {"Point", Tag::Point},
-    {"LineString", Tag::Line},         {"Polygon", Tag::Line},        {"LinearRing", Tag::Other},
+    // Every line and every ring of a polygon, outer or inner, is a segment of its own.
+    {"LineString", Tag::Line},         {"Polygon", Tag::Line},        {"LinearRing", Tag::Line},
     {"gx:Track", Tag::Track},          {"when", Tag::When},           {"gx:coord", Tag::TrackCoord},
     {"Track", Tag::Track},             {"coord", Tag::TrackCoord},  // KML 2.3 took them in unprefixed
 };
 
 Tag LookUp(std::string_view name) {
+    // Some GIS programs write the KML namespace with a prefix.
+    if (name.substr(0, 4) == "kml:") name.remove_prefix(4);
     for (const TagRow& row : kTags) {
         if (row.name == name) return row.tag;
     }
@@ -136,7 +143,12 @@ private:
     void endPlacemark();
 
     ImportSink& sink_;
-    bool inPlacemark_ = false, inPoint_ = false, inLine_ = false, inTrack_ = false;
+    // Begins a line, ring or track: a new segment, and the repeated-point
+    // rule starts afresh (a line may start where the one before ended).
+    void beginSegment();
+
+    bool inPlacemark_ = false, inPoint_ = false, inTrack_ = false;
+    int inLine_ = 0;  // LineString, LinearRing and Polygon nest
     Field field_ = Field::None;
     std::string name_, style_, description_, text_;
     KmlTupleReader tuples_;
@@ -175,12 +187,12 @@ void KmlParse::startElement(std::string_view name, const char**) {
         break;
     case Tag::Point: inPoint_ = true; break;
     case Tag::Line:
-        inLine_ = true;
-        segmentPending_ = true;
+        ++inLine_;
+        beginSegment();
         break;
     case Tag::Track:
         inTrack_ = true;
-        segmentPending_ = true;
+        beginSegment();
         times_.clear();
         break;
     case Tag::Coordinates:
@@ -203,6 +215,11 @@ void KmlParse::startElement(std::string_view name, const char**) {
         break;
     case Tag::Other: break;
     }
+}
+
+void KmlParse::beginSegment() {
+    segmentPending_ = true;
+    havePrevious_ = false;
 }
 
 void KmlParse::appendTrackPoint(const KmlTupleReader::Tuple& t, uint32_t time) {
@@ -260,7 +277,9 @@ void KmlParse::endElement(std::string_view name) {
         if (!inPlacemark_ && !description_.empty()) sink_.tourDescription(CleanKmlDescription(description_));
         break;
     case Tag::Point: inPoint_ = false; break;
-    case Tag::Line: inLine_ = false; break;
+    case Tag::Line:
+        if (inLine_ > 0) --inLine_;
+        break;
     case Tag::Track: inTrack_ = false; break;
     case Tag::Coordinates:
         if (field_ == Field::Coordinates) {
@@ -280,18 +299,29 @@ void KmlParse::endElement(std::string_view name) {
         break;
     case Tag::TrackCoord:
         if (field_ == Field::TrackCoord) {
-            // gx:coord separates its values by blanks: "lon lat alt".
+            // gx:coord separates its values by blanks: "lon lat alt"; some
+            // writers put commas as in coordinates.
             KmlTupleReader::Tuple t;
             std::string_view s = text_;
             size_t pos = 0;
-            if (ScanDouble(s, pos, t.lon) && ScanDouble(s, pos, t.lat)) {
+            auto comma = [&] {
+                while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
+                if (pos < s.size() && s[pos] == ',') ++pos;
+            };
+            // Every coord takes its time, also one that holds no position.
+            uint32_t time = 0;
+            if (!times_.empty()) {
+                time = times_.front();
+                times_.pop_front();
+            }
+            if (ScanDouble(s, pos, t.lon) && (comma(), ScanDouble(s, pos, t.lat))) {
+                comma();
                 ScanDouble(s, pos, t.alt);
-                uint32_t time = 0;
-                if (!times_.empty()) {
-                    time = times_.front();
-                    times_.pop_front();
-                }
                 appendTrackPoint(t, time);
+            } else {
+                // An empty coord marks a pause (OpenTracks): the track goes on
+                // in a new segment, not with a line across the pause.
+                beginSegment();
             }
         }
         field_ = Field::None;

@@ -17,7 +17,9 @@ std::string KmlStyleToSymbol(std::string_view styleUrl);
 std::string CleanKmlDescription(std::string_view text);
 
 // Cuts KML coordinate text, which may arrive in pieces, into tuples
-// "lon,lat[,alt]" separated by white space; blanks around the commas are allowed.
+// "lon,lat[,alt]" separated by white space; blanks around the commas are
+// allowed. Some writers separate everything by commas ("lon,lat,alt,lon,lat,
+// alt"): there, as in Google Earth, every three numbers make a tuple.
 class KmlTupleReader {
 public:
     struct Tuple {
@@ -30,34 +32,60 @@ public:
     template <class F>
     bool finish(F&& onTuple);
     void reset() {
-        token_.clear();
-        pendingBlank_ = false;
-        failed_ = false;
+        number_.clear();
+        count_ = 0;
+        pendingBlank_ = afterComma_ = failed_ = false;
     }
 
 private:
-    bool flush(Tuple& tuple, bool& have);
-    std::string token_;
+    // The number just read joins the tuple; a fourth one in a row of commas
+    // first completes the tuple before it. False when it is not a number.
+    bool endNumber(Tuple& done, bool& have);
+    // The tuple is complete: false when it has a single number.
+    bool endTuple(Tuple& done, bool& have);
+
+    std::string number_;
+    double values_[3] = {};
+    int count_ = 0;
     bool pendingBlank_ = false;
+    bool afterComma_ = false;
     bool failed_ = false;
 };
 
 template <class F>
 bool KmlTupleReader::feed(std::string_view text, F&& onTuple) {
+    Tuple t;
+    bool have = false;
+    auto step = [&](bool ok) {
+        if (have) onTuple(t);
+        have = false;
+        failed_ = failed_ || !ok;
+        return ok;
+    };
     for (char c : text) {
         if (failed_) return false;
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            pendingBlank_ = !token_.empty();
-            continue;
+            if (!number_.empty() && !step(endNumber(t, have))) return false;
+            pendingBlank_ = true;
+        } else if (c == ',') {
+            if (!number_.empty()) {
+                if (!step(endNumber(t, have))) return false;
+            } else if (count_ == 0 || afterComma_) {
+                failed_ = true;  // an empty value
+                return false;
+            }
+            afterComma_ = true;
+            pendingBlank_ = false;
+        } else {
+            if (number_.empty() && pendingBlank_ && !afterComma_ && count_ > 0 && !step(endTuple(t, have)))
+                return false;
+            pendingBlank_ = afterComma_ = false;
+            if (number_.size() >= 64) {
+                failed_ = true;
+                return false;
+            }
+            number_.push_back(c);
         }
-        if (c != ',' && pendingBlank_ && !token_.empty() && token_.back() != ',') {
-            Tuple t;
-            bool have = false;
-            if (!flush(t, have)) return false;
-            if (have) onTuple(t);
-        }
-        pendingBlank_ = false;
-        if (token_.size() < 128) token_.push_back(c);
     }
     return !failed_;
 }
@@ -66,8 +94,16 @@ template <class F>
 bool KmlTupleReader::finish(F&& onTuple) {
     Tuple t;
     bool have = false;
-    bool ok = flush(t, have);
-    if (have) onTuple(t);
+    bool ok = !failed_;
+    if (ok && !number_.empty()) {
+        ok = endNumber(t, have);
+        if (have) onTuple(t);
+        have = false;
+    }
+    if (ok) {
+        ok = endTuple(t, have);
+        if (have) onTuple(t);
+    }
     reset();
     return ok;
 }

@@ -1,5 +1,6 @@
 #include "tours/exchange/TourImport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -78,6 +79,23 @@ std::shared_ptr<platform::Event> FinishedEvent() {
 void ProgressToObserver(void* context, int percent) { static_cast<ImportObserver*>(context)->importProgress(percent); }
 
 }  // namespace
+
+std::string ImportCompletionText(const std::string& source, long trackPoints, long waypoints, long refused) {
+    char text[160];
+    std::string message;
+    if (trackPoints == 0 && waypoints == 0) {
+        std::string file = std::filesystem::path(source).filename().string();
+        message = "Nothing imported: " + file + " holds no track points or waypoints/POI's!";
+    } else {
+        std::snprintf(text, sizeof text, "%ld track points and %ld waypoints/POI's imported!", trackPoints, waypoints);
+        message = text;
+    }
+    if (refused > 0) {
+        std::snprintf(text, sizeof text, "\r\n%ld positions outside the globe refused.", refused);
+        message += text;
+    }
+    return message;
+}
 
 void SignalImportFinished() { FinishedEvent()->set(); }
 
@@ -209,6 +227,7 @@ void TourImport::run() {
     ImportOutcome outcome;
     std::string description;
     bool written = false;
+    long refused = 0;
     {
         TourRecorder::Options options;
         options.fix = nullptr;
@@ -219,9 +238,14 @@ void TourImport::run() {
         TourRecorder recorder(tour, options);
         if (recorder.start()) {
             TourSink sink(recorder, tour);
+            GlobeCheckedSink checked(sink);
             ProgressMeter meter(ProgressToObserver, &observer);
             std::unique_ptr<Importer> importer = format_->make(request_.source);
-            outcome = importer->run(*input_, sink, &meter);
+            outcome = importer->run(*input_, checked, &meter);
+            // The importers count what they handed on; the refused points were not stored.
+            outcome.trackPoints = std::max(0L, outcome.trackPoints - checked.refusedTrackPoints);
+            outcome.waypoints = std::max(0L, outcome.waypoints - checked.refusedPois);
+            refused = checked.refusedTrackPoints + checked.refusedPois;
             // The marks that tell a later import of the same file that it may
             // replace this tour, and the source's own name for it.
             recorder.appendText(tourfile::kSecondaryData, std::string(kSourceMark) + FileNameOf(request_.source));
@@ -241,19 +265,23 @@ void TourImport::run() {
         }
     }
     input_.reset();
+    bool toldByRecorder = !written;  // it reports a failed start or write itself
     if (written) {
         tour.setVisible(1);
         written = tour.writeHeader(false);
         if (written && !description.empty()) written = tour.setDescription(description);
     }
 
-    result_.ok = outcome.ok && written;
+    // A file with nothing to import is an error: no empty tour is left behind.
+    const bool empty = outcome.trackPoints == 0 && outcome.waypoints == 0;
+    result_.ok = outcome.ok && written && !empty;
     result_.trackPoints = outcome.trackPoints;
     result_.waypoints = outcome.waypoints;
+    result_.refused = refused;
     result_.error = outcome.error;
-    // A failed import leaves nothing behind: no tour of half a file, and the
-    // tour that was there stays.
-    bool keep = written && outcome.ok && SyncFile(temp);
+    // A failed import leaves nothing behind: no tour of half a file, no tour
+    // of nothing, and the tour that was there stays.
+    bool keep = written && !empty && outcome.ok && SyncFile(temp);
     if (keep && std::rename(temp.c_str(), target.c_str()) == 0) {
         result_.stored = true;
         result_.tourPath = target;
@@ -262,11 +290,16 @@ void TourImport::run() {
     }
 
     if (!outcome.ok && !outcome.error.empty()) observer.importMessage(outcome.error, outcome.errorCaption);
-    char text[160];
-    std::snprintf(text, sizeof text, "%ld track points and %ld waypoints/POI's imported!", outcome.trackPoints,
-                  outcome.waypoints);
-    result_.message = text;
-    observer.importMessage(result_.message, "Tour Import");
+    if (written) {
+        result_.message = ImportCompletionText(request_.source, outcome.trackPoints, outcome.waypoints, refused);
+        if (empty && result_.error.empty()) result_.error = result_.message;
+        observer.importMessage(result_.message, "Tour Import");
+    } else if (result_.error.empty()) {
+        // Counts of points that were not stored would be untrue; the recorder
+        // has already told the person when it could not write.
+        result_.error = "Error while writing file " + target + "!";
+        if (!toldByRecorder) observer.importMessage(result_.error, "Tour Import");
+    }
     observer.importFinished(result_.tourPath, result_.stored);
     SignalImportFinished();
 }

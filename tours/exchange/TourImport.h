@@ -69,6 +69,7 @@ struct ImportResult {
     std::string tourPath;
     long trackPoints = 0;
     long waypoints = 0;
+    long refused = 0;           // positions off the globe, not stored
     std::string message;        // the completion text
     std::string error;          // the error text, if any
 };
@@ -110,6 +111,10 @@ private:
     ImportResult result_;
     std::thread worker_;
 };
+
+// The completion message: the counts of what was stored, or that nothing was
+// (an error), and how many positions off the globe were refused.
+std::string ImportCompletionText(const std::string& source, long trackPoints, long waypoints, long refused);
 
 // The named auto-reset event "TourImportFinished" that the worker signals at its end.
 void SignalImportFinished();
