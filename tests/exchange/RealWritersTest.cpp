@@ -229,7 +229,7 @@ TEST_F(RealFileImport, EveryImporterRefusesPositionsOffTheGlobe) {
          "<waypoint><name>B</name><coord lat=\"47\" lon=\"8\"/></waypoint></loc>",
          0, 1, 1},
         {"cams.csv", "8.5,47.3,\"Cam A\"\n8.5,147.3,\"Cam B\"\n", 0, 1, 1},
-        {"cams.ov2", Ov2Poi(850000, 4730000) + Ov2Poi(850000, 9100000), 0, 1, 1},
+        {"cameras.ov2", Ov2Poi(850000, 4730000) + Ov2Poi(850000, 9100000), 0, 1, 1},  // not over cams.TUR
         {"walk.txt", "47.3, 8.5\n470.3, 8.5\n47.4, -181\n47.5, 8.6\n", 2, 0, 2},
         {"nan.gpx", "<gpx><wpt lat=\"nan\" lon=\"8\"/><wpt lat=\"8\" lon=\"-inf\"/><wpt lat=\"47\" lon=\"8\"/></gpx>", 0, 1,
          2},

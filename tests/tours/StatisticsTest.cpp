@@ -50,7 +50,8 @@ TEST(WalkStatistics, AltitudesAtTheEndsOfTheRangeSaturateTheClimb) {
     {
         TourRecorder rec(tour, {});
         ASSERT_TRUE(rec.start());
-        const int32_t alts[] = {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX - 20};
+        // (INT32_MIN itself means "no altitude".)
+        const int32_t alts[] = {INT32_MIN + 1, INT32_MAX, INT32_MIN + 1, INT32_MAX, INT32_MAX - 20};
         for (int32_t alt : alts) ASSERT_TRUE(rec.appendRecord(MakePoint(kLon, kLat, alt), false, 0, false));
     }
     TourWalker w;
