@@ -81,9 +81,13 @@ bool HaveFix(const GpsFix& fix) {
 
 GeoCachingLayout GeoCachingLayoutFor(int width, int height) {
     GeoCachingLayout l;
-    if (width <= 11 * height / 20) {
-        l.compass = {0, 0, width, width};
-        l.text = {0, width, width, height};
+    if (width <= height) {
+        // Portrait: the compass square on top. Up to w <= 11h/20 it is w x w;
+        // on squarer panes (240 x 270) it shrinks to 11h/20 so that the text
+        // keeps almost half the height instead of a strip of a few pixels.
+        const int side = std::min(width, 11 * height / 20);
+        l.compass = {(width - side) / 2, 0, (width - side) / 2 + side, side};
+        l.text = {0, side, width, height};
     } else {
         const int textW = 3 * height / 4;
         l.text = {0, 0, textW, height};
@@ -94,7 +98,7 @@ GeoCachingLayout GeoCachingLayoutFor(int width, int height) {
     const int d = side / 2;
     const int cx = l.compass.left + l.compass.width() / 2, cy = l.compass.top + l.compass.height() / 2;
     l.circle = {cx - d / 2, cy - d / 2, cx - d / 2 + d, cy - d / 2 + d};
-    l.unit = std::max(1, l.text.width() / 10);
+    l.unit = std::max(1, std::min(l.text.width(), l.text.height() * 2) / 10);
     return l;
 }
 
@@ -170,8 +174,17 @@ void GeoCachingView::draw(Canvas& c, int width, int height) {
 
     // Height difference at the top of the text field, the distance below it,
     // the name in what is left.
-    const int small = std::max(12 * s, std::min(l.text.height() / 7, l.unit * 3));
-    const int large = std::max(14 * s, std::min(l.text.height() / 4, l.unit * 2 + l.unit / 2));
+    // Fonts as large as the field allows, the distance at least as large as the height.
+    auto fitting = [&](const std::string& text, int font) {
+        for (; font > 10 * s; --font) {
+            c.setFont(FontOf(font, 700));
+            if (c.textExtent(text).width <= l.text.width() - 4 * s) break;
+        }
+        return font;
+    };
+    const std::string distanceText = FormatDistance(" %.3f uu ", state_.distance, u);
+    const int large = fitting(distanceText, std::max(14 * s, std::min(l.text.height() / 4, l.unit * 3)));
+    const int small = std::min(large, fitting("-0000m", std::max(12 * s, l.text.height() / 7)));
     int y = l.text.top + 2 * s;
     if (target_ && haveFix_) {
         if (state_.heightDifference != geo::kNoHeightDifference) {
@@ -181,7 +194,7 @@ void GeoCachingView::draw(Canvas& c, int width, int height) {
         }
         y += small * 5 / 4;
         c.setFont(FontOf(large, 700));
-        c.drawText(FormatDistance(" %.3f uu ", state_.distance, u), Rect{l.text.left, y, l.text.right, y + large * 5 / 4},
+        c.drawText(distanceText, Rect{l.text.left, y, l.text.right, y + large * 5 / 4},
                    platform::DT_CENTER | platform::DT_SINGLELINE | platform::DT_VCENTER);
         y += large * 5 / 4;
     } else {

@@ -16,26 +16,21 @@ std::string Printf(const char* format, auto... args) {
     return buffer;
 }
 
-// One row per unit system: the whole and tenths of the slow text, the rounded
-// fast text and the label. m is metres per hour.
+// One row per unit system: the metres of one unit, the label and the
+// threshold test of "below 10 units per hour" (single precision, as always).
+// The slow text shows whole units and tenths of the same unit, so 18 504 m/h
+// reads 9.9 kn (the tenths were once taken from a 1850 m mile, showing 9.0).
 struct SpeedRow {
     UnitSystem units;
+    int64_t metresPerUnit;
     const char* label;
     bool (*below10)(int64_t m);
-    int64_t (*whole)(int64_t m);
-    int64_t (*tenth)(int64_t m);
-    int64_t (*rounded)(int64_t m);
 };
 
 constexpr SpeedRow kSpeedRows[] = {
-    {UnitSystem::Metric, "km/h", [](int64_t m) { return m / 100 < 100; }, [](int64_t m) { return m / 1000; },
-     [](int64_t m) { return (m / 100) % 10; }, [](int64_t m) { return (m + 500) / 1000; }},
-    {UnitSystem::Imperial, "mph", [](int64_t m) { return static_cast<float>(m) * 0.006213712f < 100.0f; },
-     [](int64_t m) { return m / 1609; }, [](int64_t m) { return m / 160 - (m / 1600) * 10; },
-     [](int64_t m) { return (m + 804) / 1609; }},
-    {UnitSystem::Nautical, "kn", [](int64_t m) { return static_cast<float>(m) * 0.005399568f < 100.0f; },
-     [](int64_t m) { return m / 1852; }, [](int64_t m) { return m / 185 - (m / 1850) * 10; },
-     [](int64_t m) { return (m + 926) / 1852; }},
+    {UnitSystem::Metric, 1000, "km/h", [](int64_t m) { return m / 100 < 100; }},
+    {UnitSystem::Imperial, 1609, "mph", [](int64_t m) { return static_cast<float>(m) * 0.006213712f < 100.0f; }},
+    {UnitSystem::Nautical, 1852, "kn", [](int64_t m) { return static_cast<float>(m) * 0.005399568f < 100.0f; }},
 };
 
 const SpeedRow& SpeedRowOf(UnitSystem units) {
@@ -49,8 +44,15 @@ const SpeedRow& SpeedRowOf(UnitSystem units) {
 std::string InfoSpeedText(int32_t speedCmPerS, UnitSystem units, bool withUnit) {
     const SpeedRow& row = SpeedRowOf(units);
     const int64_t m = static_cast<int64_t>(speedCmPerS) * 36;
-    std::string text = row.below10(m) ? Printf("%d.%d", static_cast<int>(row.whole(m)), static_cast<int>(row.tenth(m)))
-                                      : Printf("%d", static_cast<int>(row.rounded(m)));
+    std::string text;
+    if (m < 0) {
+        text = "0.0";
+    } else if (row.below10(m)) {
+        const int64_t tenths = m * 10 / row.metresPerUnit;
+        text = Printf("%d.%d", static_cast<int>(tenths / 10), static_cast<int>(tenths % 10));
+    } else {
+        text = Printf("%d", static_cast<int>((m + row.metresPerUnit / 2) / row.metresPerUnit));
+    }
     if (withUnit) text += std::string(" ") + row.label;
     return text;
 }

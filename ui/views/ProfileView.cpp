@@ -566,7 +566,7 @@ void ProfileView::drawLabels(Canvas& c, const ProfileAxes& a) {
     // The units at the axes' corner.
     const std::string unit = a.overTime ? "h" : std::string(DistanceUnitLabel(env_.units()));
     c.textOut(2, plot.bottom + tick, unit);
-    c.textOut(2, plot.top - textH - 2 * s < 0 ? 0 : plot.top - textH - 2 * s + textH, std::string(AltitudeUnitLabel(env_.units())));
+    c.textOut(2, std::max(0, plot.top - textH - 6 * s), std::string(AltitudeUnitLabel(env_.units())));
 }
 
 void ProfileView::drawMarks(Canvas& c, const ProfileAxes& a) {

@@ -46,7 +46,6 @@ public:
     static constexpr int kCheckBoxId = 301;
     static constexpr int kMinZoom = 100;
     static constexpr int kMaxZoom = 1600;
-    static constexpr int kStartZoom = 400;
     static constexpr int kCurvesInset = 30;      // the child's distance from the view's edges
     static constexpr int kLabelsMinHeight = 120; // lower views: the curve only
 
@@ -109,7 +108,7 @@ private:
     Environment env_;
     ProfileData data_;
     bool built_ = false;
-    int zoom_ = kStartZoom;
+    int zoom_ = kMinZoom;  // the profile starts with the whole tour
     int scroll_ = 0;
     int statsMode_ = 0;
     long cursor_ = -1;

@@ -147,7 +147,9 @@ bool SkyModel::addGsv(std::string_view talker, const std::vector<std::string_vie
         s.system = SatelliteSystemOf(talker, prn);
         s.prn = prn;
         const int elevation = ToInt(f[at + 1], -1000), azimuth = ToInt(f[at + 2], -1000);
-        s.hasPosition = elevation >= -90 && elevation <= 90 && azimuth >= 0 && azimuth <= 360;
+        // Receivers report 00,000 for satellites whose place they do not know yet.
+        s.hasPosition = elevation >= -90 && elevation <= 90 && azimuth >= 0 && azimuth <= 360 &&
+                        !(elevation == 0 && azimuth == 0);
         if (s.hasPosition) {
             s.elevation = static_cast<int>(std::clamp(elevation, 0, 90) * kSatUnitsPerDegree);
             s.azimuth = azimuth <= 180 ? static_cast<int>(azimuth * kSatUnitsPerDegree)
