@@ -51,7 +51,7 @@ constexpr StyleRow kStyle[] = {
     {kHeader, 0, 0xD8D8D8},
     {kCurrentRow, 0, 0x80FFFF},  // yellow
     {kGridLine, 1, 0xC0C0C0},
-    {kFont, 13, 0},
+    {kFont, 11, 0},
 };
 static_assert(std::size(kStyle) == kItemCount);
 constexpr int Size(Item i) { return kStyle[i].size; }
@@ -302,8 +302,11 @@ std::vector<RoadbookRow> RoadbookRows(const ProfileData& data) {
     std::vector<size_t> points;
     for (size_t i = 0; i < data.size(); ++i)
         if (data.waypoint[i]) points.push_back(i);
-    if (points.empty())
+    // A single POI makes no roadbook: then every point is a row.
+    if (points.size() < 2) {
+        points.clear();
         for (size_t i = 0; i < data.size(); ++i) points.push_back(i);
+    }
     std::vector<RoadbookRow> rows(points.size());
     for (size_t r = 0; r < points.size(); ++r) {
         const size_t i = points[r];

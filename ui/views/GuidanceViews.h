@@ -83,7 +83,7 @@ struct RoadbookRow {
 std::optional<std::string> RoadbookHeader(uint32_t kind, UnitSystem units, const std::string& tourName);
 // The cell text of a column kind.
 std::string RoadbookCell(uint32_t kind, const RoadbookRow& row, UnitSystem units);
-// The rows of a profile: its waypoints and POI points, or every point when it has none.
+// The rows of a profile: its waypoints and POI points, or every point when it has fewer than two.
 std::vector<RoadbookRow> RoadbookRows(const ProfileData& data);
 
 class RoadbookView : public View {

@@ -271,7 +271,7 @@ void SatellitesView::drawBars(Canvas& c, const Rect& band, const std::vector<Sky
     const int s = env_.scale();
     const int n = static_cast<int>(sats.size());
     const int gap = Size(kBarGap) * s;
-    const int slot = std::max(3, (band.width() - gap) / n);
+    const int slot = std::clamp((band.width() - gap) / n, 3, 28 * s);
     const int labelH = std::min(band.height() / 3, Size(kFont) * s);
     const int top = band.top + 2 * s, bottom = band.bottom - labelH - 2 * s;
     if (bottom - top < 4) return;
