@@ -425,7 +425,7 @@ void RoadbookView::draw(Canvas& c, int width, int height) {
         c.fillRect({0, y + rh - 1, width, y + rh}, Colour(kGridLine));
         x = 0;
         for (const Column& col : columns_) {
-            c.drawText(RoadbookCell(col.kind, rows_[static_cast<size_t>(r)], u), Rect{x + 3 * s, y, x + col.width - 2 * s, y + rh},
+            c.drawText(RoadbookCell(col.kind, rows_[static_cast<size_t>(r)], u), Rect{x + 2 * s, y, x + col.width - s, y + rh},
                        platform::DT_LEFT | platform::DT_VCENTER | platform::DT_SINGLELINE | platform::DT_END_ELLIPSIS);
             x += col.width;
         }

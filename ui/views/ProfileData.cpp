@@ -1,6 +1,7 @@
 #include "ui/views/ProfileData.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tours/TourWalker.h"
 
@@ -62,6 +63,18 @@ ProfileData ProfileData::Build(Tour* tour) {
     if (!tour) return d;
     d.name = tour->displayName();
     d.colour = tour->colour();
+    // Room for every point the file can hold (nine words a point), so that
+    // a long tour is not copied while it grows.
+    std::error_code ec;
+    const uintmax_t bytes = std::filesystem::file_size(tour->path(), ec);
+    if (!ec) {
+        const size_t points = static_cast<size_t>(std::min<uintmax_t>(bytes / 36 + 16, 50000000));
+        d.distance.reserve(points);
+        d.altitude.reserve(points);
+        d.time.reserve(points);
+        d.position.reserve(points);
+        d.waypoint.reserve(points);
+    }
     ProfileWalker walker(d);
     if (!walker.walk(tour)) {
         d.distance.clear();
