@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/views/ViewsFixtures.h"
+#include "platform/core/Messages.h"
 #include "ui/views/ProfileView.h"
 
 namespace trek {
@@ -204,6 +205,46 @@ TEST_F(ProfileViewTest, TheCursorPointGoesToTheMapWhenTheViewIsLeft) {
     // A tap in the plot puts the cursor on the nearest point.
     view->setCursorAt(view->curvesRect(480, 400).width() / 2);
     EXPECT_NEAR(view->cursorIndex(), 100, 10);
+}
+
+}  // namespace
+}  // namespace trek
+
+namespace trek {
+namespace {
+
+// Taps in the curves' child: the zoom buttons and the time axis check box.
+TEST_F(ProfileViewTest, FingerZoomButtonsAndTimeAxis) {
+    make(test::EastwardPoints(201, Hill));
+    const platform::Rect curves = view->curvesRect(480, 400);
+    const ProfileAxes a = view->currentAxes();
+    auto tap = [&](platform::Point p) {
+        for (uint32_t message : {platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP}) {
+            platform::Message m;
+            m.message = message;
+            m.lParam = static_cast<int64_t>(p.y) << 16 | p.x;
+            int64_t result = 0;
+            view->onMessage(m, result);
+        }
+    };
+    const platform::Rect in = view->zoomButtonRect(a, true);
+    tap({curves.left + (in.left + in.right) / 2, curves.top + (in.top + in.bottom) / 2});
+    EXPECT_EQ(view->zoom(), 200);
+    const platform::Rect out = view->zoomButtonRect(a, false);
+    tap({curves.left + (out.left + out.right) / 2, curves.top + (out.top + out.bottom) / 2});
+    EXPECT_EQ(view->zoom(), 100);
+    EXPECT_EQ(view->cursorIndex(), -1) << "a button tap does not move the cursor";
+
+    // The check box switches to the time axis: the range is the duration.
+    const platform::Rect box = view->checkBoxRect();
+    tap({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    EXPECT_EQ(flags.profileTimeAxis(), 1u);
+    const ProfileAxes timed = view->currentAxes();
+    EXPECT_TRUE(timed.overTime);
+    EXPECT_DOUBLE_EQ(timed.range, 200);
+    const platform::Bitmap& bmp = view->render(480, 400);
+    test::KeepShot(bmp, "profile-time");
+    EXPECT_GT(test::CountPixels(bmp, 0x305000), 300);
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ enum Item {
     kScrollThumb,
     kNameLine,          // tour colour underline, width x scale
     kItemGap,           // statistics items
+    kZoomButton,        // finger zoom buttons, side x scale
+    kZoomFace,
     kItemCount
 };
 struct StyleRow {
@@ -74,6 +76,8 @@ constexpr StyleRow kStyle[] = {
     {kScrollThumb, 0, 0x606060},
     {kNameLine, 2, 0},
     {kItemGap, 5, 0},
+    {kZoomButton, 26, 0xF4F4F4},
+    {kZoomFace, 1, 0x404040},
 };
 static_assert(std::size(kStyle) == kItemCount);
 constexpr int Size(Item i) { return kStyle[i].size; }
@@ -290,6 +294,20 @@ Rect ProfileView::curvesRect(int width, int height) const {
     return {inset, inset, std::max(inset, width - inset), std::max(inset, height - inset)};
 }
 
+Rect ProfileView::zoomButtonRect(const ProfileAxes& a, bool zoomIn) const {
+    const int side = Size(kZoomButton) * env_.scale(), gap = 4 * env_.scale();
+    const int right = a.plot.right - gap - (zoomIn ? 0 : side + gap);
+    return {right - side, a.plot.top + gap, right, a.plot.top + gap + side};
+}
+
+ProfileAxes ProfileView::currentAxes() {
+    const Rect curves = curvesRect(rect().width(), rect().height());
+    platform::Bitmap scratch(1, 1);
+    Canvas c(scratch);
+    data();
+    return axes(c, curves.width(), curves.height());
+}
+
 Rect ProfileView::checkBoxRect() const {
     const int s = env_.scale();
     return {Size(kCheckBoxX) * s, Size(kCheckBoxY) * s, (Size(kCheckBoxX) + Size(kCheckBoxSize)) * s,
@@ -424,6 +442,7 @@ void ProfileView::drawCurves(Canvas& c, int width, int height) {
         drawMarks(c, a);
         drawStatistics(c, a);
         drawName(c, a, height);
+        drawZoomButtons(c, a);
     }
     // Where the visible part lies in the whole tour.
     const int barH = Size(kScrollBar) * s;
@@ -691,16 +710,27 @@ void ProfileView::drawName(Canvas& c, const ProfileAxes& a, int height) {
     c.line(x, top + textH, x + w, top + textH);
 }
 
+void ProfileView::drawZoomButtons(Canvas& c, const ProfileAxes& a) {
+    const int s = env_.scale();
+    for (bool in : {true, false}) {
+        const Rect b = zoomButtonRect(a, in);
+        const bool active = in ? zoom_ < kMaxZoom : zoom_ > kMinZoom;
+        c.setPen({active ? Colour(kZoomFace) : 0xA0A0A0u, Size(kZoomFace) * s});
+        c.setBrush({Colour(kZoomButton)});
+        c.roundRect(b, 4 * s);
+        const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2, r = b.width() / 4;
+        c.setPen({active ? 0x000000u : 0xA0A0A0u, 2 * s});
+        c.line(cx - r, cy, cx + r, cy);
+        if (in) c.line(cx, cy - r, cx, cy + r);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Input
 
 void ProfileView::setCursorAt(int x) {
-    const Rect curves = curvesRect(rect().width() ? rect().width() : 480, rect().height() ? rect().height() : 640);
-    platform::Bitmap scratch(1, 1);
-    Canvas c(scratch);
-    data();
+    const ProfileAxes a = currentAxes();
     if (data_.size() < 2) return;
-    const ProfileAxes a = axes(c, curves.width(), curves.height());
     const double value = a.start + static_cast<double>(x - a.plot.left) / a.plot.width() * 4 * a.step;
     if (a.overTime) {
         long best = -1;
@@ -737,8 +767,13 @@ bool ProfileView::curvesMessage(const platform::Message& m, Point at) {
             const bool tap = !dragged_;
             dragFrom_.reset();
             if (!tap) return true;
-            // A tap on the statistics line changes its mode, elsewhere it moves the cursor.
-            if (at.y < 30 * env_.scale()) cycleStatisticsMode();
+            // The zoom buttons; a tap on the statistics line changes its mode,
+            // elsewhere it moves the cursor.
+            const ProfileAxes a = currentAxes();
+            const bool buttons = a.labels && data_.size() >= 2;
+            if (buttons && zoomButtonRect(a, true).contains(at)) wheel(-120);
+            else if (buttons && zoomButtonRect(a, false).contains(at)) wheel(120);
+            else if (at.y < 30 * env_.scale()) cycleStatisticsMode();
             else setCursorAt(at.x);
             return true;
         }

@@ -85,6 +85,10 @@ public:
     // The curves' rectangle in a view of that size.
     platform::Rect curvesRect(int width, int height) const;
     platform::Rect checkBoxRect() const;
+    // The finger zoom buttons ("+" in, "-" out) in the plot's top right corner.
+    platform::Rect zoomButtonRect(const ProfileAxes& axes, bool zoomIn) const;
+    // The axes of the curves' area of the view as it is (for input).
+    ProfileAxes currentAxes();
     bool hasCheckBox(int height) const { return height >= kLabelsMinHeight; }
     // The view's height the labels are decided by.
     int viewHeight() const { return viewHeight_; }
@@ -103,6 +107,7 @@ private:
     void drawMarks(platform::Canvas& c, const ProfileAxes& a);
     void drawStatistics(platform::Canvas& c, const ProfileAxes& a);
     void drawName(platform::Canvas& c, const ProfileAxes& a, int height);
+    void drawZoomButtons(platform::Canvas& c, const ProfileAxes& a);
     bool curvesMessage(const platform::Message& m, platform::Point at);
 
     Environment env_;
