@@ -166,6 +166,13 @@ TEST(RoadbookTest, ColumnsFromTheSettingsAndTheCurrentRowFollows) {
     const int rh = view.rowHeight();
     EXPECT_GT(test::CountPixels(bmp, 0x80FFFF, {0, 2 * rh, 320, 3 * rh}), 1000);  // the current row is marked
     EXPECT_EQ(test::CountPixels(bmp, 0x80FFFF, {0, rh, 320, 2 * rh}), 0);
+
+    // Columns of 45 + 45 + 140 + 30 + 50 pixels scroll sideways in 240 pixels, no further.
+    view.render(240, 240);
+    view.scrollColumns(1000);
+    EXPECT_EQ(view.leftColumnOffset(), 310 - 240);
+    view.scrollColumns(-1000);
+    EXPECT_EQ(view.leftColumnOffset(), 0);
 }
 
 }  // namespace

@@ -386,6 +386,14 @@ void RoadbookView::scrollRows(long delta) {
     invalidate();
 }
 
+void RoadbookView::scrollColumns(int dx) {
+    int total = 0;
+    for (const Column& col : columns_) total += col.width;
+    const int width = width_ ? width_ : rect().width();
+    left_ = std::clamp(left_ + dx, 0, std::max(0, total - width));
+    invalidate();
+}
+
 void RoadbookView::paint(Canvas& canvas) {
     const Rect r = rect();
     if (r.width() <= 0 || r.height() <= 0) return;
@@ -403,6 +411,7 @@ const platform::Bitmap& RoadbookView::render(int width, int height) {
 void RoadbookView::draw(Canvas& c, int width, int height) {
     const int s = env_.scale();
     height_ = height;
+    width_ = width;
     c.fillRect({0, 0, width, height}, Colour(kBackground));
     c.setBackgroundMode(platform::BackgroundMode::Transparent);
     c.setTextColor(Colour(kText));
@@ -410,7 +419,7 @@ void RoadbookView::draw(Canvas& c, int width, int height) {
     // Header.
     c.fillRect({0, 0, width, rh}, Colour(kHeader));
     c.setFont(FontOf(Size(kFont) * s, 700));
-    int x = 0;
+    int x = -left_;
     for (const Column& col : columns_) {
         c.drawText(col.header, Rect{x + 3 * s, 0, x + col.width - 2 * s, rh},
                    platform::DT_LEFT | platform::DT_VCENTER | platform::DT_SINGLELINE | platform::DT_END_ELLIPSIS);
@@ -423,7 +432,7 @@ void RoadbookView::draw(Canvas& c, int width, int height) {
     for (long r = top_; r < static_cast<long>(rows_.size()) && y < height; ++r, y += rh) {
         if (r == current_) c.fillRect({0, y, width, y + rh}, Colour(kCurrentRow));
         c.fillRect({0, y + rh - 1, width, y + rh}, Colour(kGridLine));
-        x = 0;
+        x = -left_;
         for (const Column& col : columns_) {
             c.drawText(RoadbookCell(col.kind, rows_[static_cast<size_t>(r)], u), Rect{x + 2 * s, y, x + col.width - s, y + rh},
                        platform::DT_LEFT | platform::DT_VCENTER | platform::DT_SINGLELINE | platform::DT_END_ELLIPSIS);
@@ -442,12 +451,15 @@ bool RoadbookView::onMessage(const platform::Message& m, int64_t& result) {
         case platform::WM_LBUTTONDOWN:
             dragFrom_ = at;
             dragTop_ = top_;
+            dragLeft_ = left_;
             result = 0;
             return true;
         case platform::WM_MOUSEMOVE:
             if (!dragFrom_) return false;
             top_ = dragTop_;
+            left_ = dragLeft_;
             scrollRows((dragFrom_->y - at.y) / rowHeight());
+            scrollColumns(dragFrom_->x - at.x);
             result = 0;
             return true;
         case platform::WM_LBUTTONUP:
@@ -457,6 +469,11 @@ bool RoadbookView::onMessage(const platform::Message& m, int64_t& result) {
         case platform::WM_KEYDOWN:
             if (m.wParam == platform::VK_UP || m.wParam == platform::VK_DOWN) {
                 scrollRows(m.wParam == platform::VK_UP ? -1 : 1);
+                result = 0;
+                return true;
+            }
+            if (m.wParam == platform::VK_LEFT || m.wParam == platform::VK_RIGHT) {
+                scrollColumns(m.wParam == platform::VK_LEFT ? -40 * env_.scale() : 40 * env_.scale());
                 result = 0;
                 return true;
             }

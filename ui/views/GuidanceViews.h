@@ -116,6 +116,9 @@ public:
     void draw(platform::Canvas& canvas, int width, int height);
     const platform::Bitmap& render(int width, int height);
     void scrollRows(long delta);
+    // Sideways, when the columns are wider than the view (pixels from the left).
+    void scrollColumns(int dx);
+    int leftColumnOffset() const { return left_; }
 
 private:
     void follow(GeoPoint position);
@@ -130,6 +133,9 @@ private:
     int height_ = 0;
     std::optional<platform::Point> dragFrom_;
     long dragTop_ = 0;
+    int dragLeft_ = 0;
+    int left_ = 0;
+    int width_ = 0;
     platform::Bitmap bitmap_;
 };
 

@@ -582,10 +582,11 @@ void ProfileView::drawLabels(Canvas& c, const ProfileAxes& a) {
     c.setPen({Colour(kAxis), Size(kAxis)});
     c.line(plot.left, plot.top, plot.left, plot.bottom);
     c.line(plot.left, plot.bottom, plot.right, plot.bottom);
-    // The units at the axes' corner.
+    // The units: the distance (or time) unit left of the tour name, the
+    // altitude unit under the highest altitude label.
     const std::string unit = a.overTime ? "h" : std::string(DistanceUnitLabel(env_.units()));
-    c.textOut(2, plot.bottom + tick, unit);
-    c.textOut(2, std::max(0, plot.top - textH - 6 * s), std::string(AltitudeUnitLabel(env_.units())));
+    c.textOut(2, plot.bottom + tick + textH, unit);
+    c.textOut(2, plot.top + textH / 2 + 1, std::string(AltitudeUnitLabel(env_.units())));
 }
 
 void ProfileView::drawMarks(Canvas& c, const ProfileAxes& a) {
@@ -646,7 +647,8 @@ void ProfileView::drawStatistics(Canvas& c, const ProfileAxes& a) {
     c.setFont(FontOf(Size(kFont) * s));
     c.setTextColor(Colour(kText));
     const int textH = c.lineHeight();
-    int x = a.plot.left;
+    // Right of the check box, which reaches into the curves at large scales.
+    int x = std::max(a.plot.left, (Size(kCheckBoxX) + Size(kCheckBoxSize)) * s - kCurvesInset + 4 * s);
     const int y = std::max(0, a.plot.top - textH - 6 * s);
     auto item = [&](const std::string& text) {
         c.textOut(x, y, text);
