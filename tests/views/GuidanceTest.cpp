@@ -135,6 +135,24 @@ TEST(RoadbookTest, HeadersAndCells) {
 
 int32_t Flat(size_t) { return 50000; }
 
+TEST(RoadbookTest, ASinglePoiListsEveryPoint) {
+    ProfileData d;
+    for (size_t i = 0; i < 5; ++i) {
+        d.distance.push_back(i * 150.0);
+        d.altitude.push_back(i == 3 ? kProfileUnknownAltitude : 50000);
+        d.time.push_back(0);
+        d.position.push_back({0, 0});
+        d.waypoint.push_back(i == 2);
+    }
+    const std::vector<size_t> points = RoadbookRowPoints(d);
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_EQ(RoadbookCell(5, RoadbookRowAt(d, points, 3), UnitSystem::Metric), "-");  // unknown, not 0m
+    // 150 m from 0.15 km: the rounded tenths 3 - 2, so that the column adds up to the total.
+    EXPECT_EQ(RoadbookCell(2, RoadbookRowAt(d, points, 1), UnitSystem::Metric), "0.1");
+    d.waypoint[4] = 1;
+    EXPECT_EQ(RoadbookRowPoints(d), (std::vector<size_t>{2, 4}));
+}
+
 TEST(RoadbookTest, ColumnsFromTheSettingsAndTheCurrentRowFollows) {
     test::ScratchFolder dir;
     auto points = test::EastwardPoints(100, Flat);
@@ -156,8 +174,11 @@ TEST(RoadbookTest, ColumnsFromTheSettingsAndTheCurrentRowFollows) {
     view.activate(kActivateShown);
     ASSERT_EQ(view.columns().size(), 5u);  // 1, 2, 4, 5 and 3 again; 9 adds none
     EXPECT_EQ(view.columns()[2].header, "Route");
-    ASSERT_EQ(view.rows().size(), 3u);     // the POI points
-    EXPECT_EQ(view.rows()[0].name, "Camp");
+    ASSERT_EQ(view.rowCount(), 3u);     // the POI points
+    EXPECT_EQ(view.row(0).name, "Camp");
+    EXPECT_EQ(view.row(0).shortText, "camping");
+    EXPECT_EQ(view.row(2).shortText, "flag");
+    EXPECT_NEAR(view.row(0).segmentKm, 0.4f, 0.05f);  // 40 points of 10 m to the bank
     EXPECT_EQ(view.currentRow(), -1);
     view.onPosition(FixAt({points[58].lon, points[58].lat}));
     EXPECT_EQ(view.currentRow(), 1);

@@ -298,32 +298,36 @@ std::string RoadbookCell(uint32_t kind, const RoadbookRow& row, UnitSystem units
     }
 }
 
-std::vector<RoadbookRow> RoadbookRows(const ProfileData& data) {
+std::vector<size_t> RoadbookRowPoints(const ProfileData& data) {
     std::vector<size_t> points;
     for (size_t i = 0; i < data.size(); ++i)
         if (data.waypoint[i]) points.push_back(i);
     // A single POI makes no roadbook: then every point is a row.
     if (points.size() < 2) {
-        points.clear();
-        for (size_t i = 0; i < data.size(); ++i) points.push_back(i);
+        points.resize(data.size());
+        for (size_t i = 0; i < data.size(); ++i) points[i] = i;
     }
-    std::vector<RoadbookRow> rows(points.size());
-    for (size_t r = 0; r < points.size(); ++r) {
-        const size_t i = points[r];
-        rows[r].point = i;
-        rows[r].startKm = static_cast<float>(data.distance[i] / 1000.0);
-        if (r + 1 < points.size()) rows[r].segmentKm = static_cast<float>((data.distance[points[r + 1]] - data.distance[i]) / 1000.0);
-        rows[r].altitudeCm = ProfileAltitudeKnown(data.altitude[i]) ? data.altitude[i] : -1000;
+    return points;
+}
+
+RoadbookRow RoadbookRowAt(const ProfileData& data, const std::vector<size_t>& points, size_t r) {
+    RoadbookRow row;
+    if (r >= points.size()) return row;
+    const size_t i = points[r];
+    row.point = i;
+    row.startKm = static_cast<float>(data.distance[i] / 1000.0);
+    if (r + 1 < points.size()) row.segmentKm = static_cast<float>((data.distance[points[r + 1]] - data.distance[i]) / 1000.0);
+    row.altitudeCm = ProfileAltitudeKnown(data.altitude[i]) ? data.altitude[i] : -1000;
+    // The name and symbol of a POI at the point (marks are in point order).
+    auto it = std::lower_bound(data.marks.begin(), data.marks.end(), i,
+                               [](const ProfileMark& m, size_t v) { return m.index < v; });
+    for (; it != data.marks.end() && it->index == i; ++it) {
+        if (it->timeStamp) continue;
+        row.shortText = it->symbol;
+        row.name = it->name;
+        break;
     }
-    // Names and symbols of the POIs at the row points.
-    for (const ProfileMark& m : data.marks) {
-        if (m.timeStamp) continue;
-        auto it = std::lower_bound(rows.begin(), rows.end(), m.index, [](const RoadbookRow& row, size_t v) { return row.point < v; });
-        if (it == rows.end() || it->point != m.index) continue;
-        it->shortText = m.symbol;
-        it->name = m.name;
-    }
-    return rows;
+    return row;
 }
 
 RoadbookView::RoadbookView(ViewKind kind, platform::Window* window, Environment environment)
@@ -342,7 +346,7 @@ void RoadbookView::activate(int how) {
 
 void RoadbookView::rebuild() {
     data_ = ProfileData::Build(env_.selectedTour ? env_.selectedTour() : nullptr);
-    rows_ = RoadbookRows(data_);
+    rows_ = RoadbookRowPoints(data_);
     columns_.clear();
     if (env_.flags) {
         for (int pos = 0; pos < kMaxColumns; ++pos) {
@@ -370,7 +374,7 @@ void RoadbookView::follow(GeoPoint position) {
     long best = -1;
     double bestD = 1e300;
     for (size_t r = 0; r < rows_.size(); ++r) {
-        const double d = FlatDistance(position, data_.position[rows_[r].point]);
+        const double d = FlatDistance(position, data_.position[rows_[r]]);
         if (d < bestD) bestD = d, best = static_cast<long>(r);
     }
     current_ = best;
@@ -432,9 +436,10 @@ void RoadbookView::draw(Canvas& c, int width, int height) {
     for (long r = top_; r < static_cast<long>(rows_.size()) && y < height; ++r, y += rh) {
         if (r == current_) c.fillRect({0, y, width, y + rh}, Colour(kCurrentRow));
         c.fillRect({0, y + rh - 1, width, y + rh}, Colour(kGridLine));
+        const RoadbookRow cells = RoadbookRowAt(data_, rows_, static_cast<size_t>(r));
         x = -left_;
         for (const Column& col : columns_) {
-            c.drawText(RoadbookCell(col.kind, rows_[static_cast<size_t>(r)], u), Rect{x + 2 * s, y, x + col.width - s, y + rh},
+            c.drawText(RoadbookCell(col.kind, cells, u), Rect{x + 2 * s, y, x + col.width - s, y + rh},
                        platform::DT_LEFT | platform::DT_VCENTER | platform::DT_SINGLELINE | platform::DT_END_ELLIPSIS);
             x += col.width;
         }

@@ -83,8 +83,11 @@ struct RoadbookRow {
 std::optional<std::string> RoadbookHeader(uint32_t kind, UnitSystem units, const std::string& tourName);
 // The cell text of a column kind.
 std::string RoadbookCell(uint32_t kind, const RoadbookRow& row, UnitSystem units);
-// The rows of a profile: its waypoints and POI points, or every point when it has fewer than two.
-std::vector<RoadbookRow> RoadbookRows(const ProfileData& data);
+// The points listed: the profile's waypoints and POI points, or every point
+// when it has fewer than two.
+std::vector<size_t> RoadbookRowPoints(const ProfileData& data);
+// One row, made when it is shown (a list of a million points keeps indices only).
+RoadbookRow RoadbookRowAt(const ProfileData& data, const std::vector<size_t>& points, size_t row);
 
 class RoadbookView : public View {
 public:
@@ -107,7 +110,8 @@ public:
         std::string header;
     };
     const std::vector<Column>& columns() const { return columns_; }
-    const std::vector<RoadbookRow>& rows() const { return rows_; }
+    size_t rowCount() const { return rows_.size(); }
+    RoadbookRow row(size_t r) const { return RoadbookRowAt(data_, rows_, r); }
     long currentRow() const { return current_; }
     long topRow() const { return top_; }
     int rowHeight() const;
@@ -127,7 +131,7 @@ private:
     Environment env_;
     ProfileData data_;
     std::vector<Column> columns_;
-    std::vector<RoadbookRow> rows_;
+    std::vector<size_t> rows_;  // the points of the rows
     long current_ = -1;
     long top_ = 0;
     int height_ = 0;
