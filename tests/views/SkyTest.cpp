@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/views/ViewsFixtures.h"
+#include "ui/views/NmeaView.h"
 #include "ui/views/SatellitesView.h"
 
 namespace trek {
@@ -173,6 +174,37 @@ TEST_F(SatellitesViewTest, UsedSatellitesFilledGreenWithBarsAndDops) {
     EXPECT_GT(test::CountPixels(bmp, 0x00DF00, {0, 300 - band, 240, 300}), 30);
     // DOP lines at the top left.
     EXPECT_GT(test::CountPixels(bmp, 0x000000, {0, 0, 100, 60}), 40);
+}
+
+}  // namespace
+}  // namespace trek
+
+namespace trek {
+namespace {
+
+// Lines as a broken or hostile receiver sends them: cut, overlong, with
+// absurd numbers, cycles that never end. Nothing may crash or grow without end.
+TEST(SkyModelTest, SurvivesArbitraryLines) {
+    SkyModel sky;
+    NmeaRows rows;
+    const std::vector<std::string> lines = {
+        "", "$", "$*", "$GPGSV", Sentence("GPGSV"), Sentence("GPGSV,"), Sentence("GPGSV,,,,"),
+        Sentence("GPGSV,1,1,1e308,1e308,1e308,1e308,1e308"), Sentence("GPGSV,1,1,04,-5,-91,-1,-1"),
+        Sentence("GPGSV,0,0,00"), Sentence("GPGSV,2,3,00,05,45,090,40"), Sentence("XXGSV,1,1,01,05,45,090,40"),
+        Sentence("GNGSA,A,3,1e9,-7,nan,inf,,,,,,,,,1.6,0.9,1.3,99"), Sentence("GPGSA,A"), std::string(5000, '$'),
+        Sentence("GPGSV,1,1,01,05,45,090,40" + std::string(3000, ',')),
+    };
+    for (const std::string& l : lines) {
+        sky.addLine(l);
+        rows.add(l);
+    }
+    for (int i = 0; i < 2000; ++i)  // parts 1 of 2, never completed, each with new numbers
+        sky.addLine(Sentence("GPGSV,2,1,08," + std::to_string(1000 + i) + ",45,090,40"));
+    EXPECT_LE(sky.satellites().size(), 300u);
+    for (const SkySatellite& s : sky.satellites()) {
+        EXPECT_GE(s.elevation, 0);
+        EXPECT_LE(s.elevation, 15708);
+    }
 }
 
 }  // namespace

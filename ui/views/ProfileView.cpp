@@ -495,15 +495,26 @@ void ProfileView::drawCurve(Canvas& c, const ProfileAxes& a) {
         flush();
         if (!runs.back().empty()) runs.emplace_back();
     };
+    // The mappings of pixelOf and yOf with their factors taken out of the loop
+    // (a tour may have a million points).
     const uint32_t* times = data_.time.data();
+    const double* distances = data_.distance.data();
+    const int32_t* altitudes = data_.altitude.data();
+    const double xPerUnit = plot.width() / (4 * a.step);
+    const double xPerMetre = xPerUnit * DistanceFactor(env_.units());
+    const double xOrigin = plot.left - a.start * xPerUnit;
+    const double yPerCm = (env_.units() == UnitSystem::Metric ? 0.01 : 0.0328084) * plot.height() / (a.altMax - a.altMin);
+    const double yOrigin = plot.bottom + a.altMin * plot.height() / (a.altMax - a.altMin);
+    const double startTime = data_.startTime;
     for (size_t i = first; i < last; ++i) {
-        const int32_t alt = data_.altitude[i];
+        const int32_t alt = altitudes[i];
         if (!ProfileAltitudeKnown(alt) || (a.overTime && (times[i] == tourfile::kNoTime || times[i] < data_.startTime))) {
             breakRun();
             continue;
         }
-        const int x = pixelOf(xOf(i, a.overTime), a);
-        const int y = yOf(alt, a);
+        const double xd = a.overTime ? xOrigin + (times[i] - startTime) * xPerUnit : xOrigin + distances[i] * xPerMetre;
+        const int x = static_cast<int>(std::floor(std::clamp(xd, -1e6, 1e6)));
+        const int y = static_cast<int>(std::floor(yOrigin - alt * yPerCm + 0.5));
         if (col.open && x == col.x) {
             col.low = std::max(col.low, y);  // screen y grows downward
             col.high = std::min(col.high, y);

@@ -64,6 +64,8 @@ int HexDigit(char c) {
 }
 
 constexpr double kSatUnitsPerDegree = 15708.0 / 90.0;
+constexpr size_t kMaxSatellites = 256;  // more than all systems together have in view
+constexpr size_t kMaxCycles = 64;
 
 }  // namespace
 
@@ -104,6 +106,7 @@ void SkyModel::clear() {
 SkyModel::Cycle& SkyModel::cycleOf(uint32_t key) {
     for (Cycle& c : cycles_)
         if (c.key == key) return c;
+    if (cycles_.size() >= kMaxCycles) cycles_.erase(cycles_.begin());
     cycles_.push_back({key, 1});
     return cycles_.back();
 }
@@ -159,6 +162,8 @@ bool SkyModel::addGsv(std::string_view talker, const std::vector<std::string_vie
         auto it = std::find_if(sats_.begin(), sats_.end(),
                                [&](const Entry& e) { return e.sat.system == s.system && e.sat.prn == prn; });
         if (it == sats_.end()) {
+            // A stream of cycles that never complete must not grow the sky without end.
+            if (sats_.size() >= kMaxSatellites) continue;
             sats_.push_back({s, key, cycle.count});
             changed = true;
             continue;
