@@ -120,7 +120,7 @@ command 40330
 wait 300
 command 0
 SCR
-echo "Trekvane demo: no display, running headless with a script (about 45 s)."
+echo "Trekvane demo: no display, running headless with a script (about 55 s)."
 "$BIN/trekvane" --headless "${ARGS[@]}" --script "$SCRIPT" --screenshot "$DEMO_DIR/demo-exit.png" "$@"
 echo "Screenshots: $DEMO_DIR/demo-*.png"
 echo "What the shell did (trace):"

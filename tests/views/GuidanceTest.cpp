@@ -161,6 +161,7 @@ TEST(RoadbookTest, ColumnsFromTheSettingsAndTheCurrentRowFollows) {
     points[60].poiSymbol = "bank";
     points[60].poiName = "Bank";
     points[99].poiSymbol = "flag";
+    points[80].timeStamp = true;  // not a roadbook point
     auto tour = test::MakeProfileTour(dir, "Route", points);
     ASSERT_NE(tour, nullptr);
     FlagWords flags;

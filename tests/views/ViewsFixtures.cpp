@@ -40,7 +40,7 @@ std::unique_ptr<Tour> MakeProfileTour(const ScratchFolder& dir, const std::strin
             time = p.time ? p.time : time + 1;
             point.time = time;
             const bool attach = !p.poiSymbol.empty() || p.timeStamp;
-            if (!recorder.appendRecord(point, attach, attach ? tourfile::kWaypointBit : 0, true)) return nullptr;
+            if (!recorder.appendRecord(point, attach, attach && !p.timeStamp ? tourfile::kWaypointBit : 0, true)) return nullptr;
             if (p.timeStamp) recorder.appendAttached(" TimeStamp");
             else if (attach) recorder.appendAttached(p.poiSymbol);
             if (attach && !p.poiName.empty()) names.push_back({recorder.lastPointOffset(), p.poiName});

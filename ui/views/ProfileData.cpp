@@ -25,7 +25,7 @@ public:
         d_.altitude.push_back(cm);
         d_.time.push_back(point.time);
         d_.position.push_back({point.lon, point.lat});
-        d_.waypoint.push_back(point.isWaypoint() || point.hasAttached() ? 1 : 0);
+        d_.waypoint.push_back(point.isWaypoint() ? 1 : 0);
         const int32_t speed = centimetres ? point.speed : point.speed * 10;
         if (d_.size() == 1 || speed < d_.minSpeed) d_.minSpeed = speed;
         d_.maxSpeed = std::max(d_.maxSpeed, speed);
@@ -38,6 +38,7 @@ public:
         mark.index = d_.distance.size() - 1;
         if (auto poi = NamedPoiRecord::From(record)) {
             mark.symbol = poi->symbol;
+            d_.waypoint.back() = 1;  // a named POI is a roadbook point; a timestamp mark is not
             if (poi->nameOffset) textOffsets_.push_back({d_.marks.size(), lastOwner_ + poi->nameOffset});
         } else if (auto stamp = TimeStampRecord::From(record)) {
             mark.timeStamp = true;

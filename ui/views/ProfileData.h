@@ -36,7 +36,7 @@ struct ProfileData {
     std::vector<int32_t> altitude;  // cm; kProfileUnknownAltitude where unknown
     std::vector<uint32_t> time;     // tour time; tourfile::kNoTime where unknown
     std::vector<GeoPoint> position;
-    std::vector<uint8_t> waypoint;  // 1 for waypoints and POI points
+    std::vector<uint8_t> waypoint;  // 1 for waypoints and named POIs
     std::vector<ProfileMark> marks;
 
     bool haveAltitude = false;
