@@ -189,6 +189,11 @@ TEST(RoadbookTest, ColumnsFromTheSettingsAndTheCurrentRowFollows) {
     EXPECT_GT(test::CountPixels(bmp, 0x80FFFF, {0, 2 * rh, 320, 3 * rh}), 1000);  // the current row is marked
     EXPECT_EQ(test::CountPixels(bmp, 0x80FFFF, {0, rh, 320, 2 * rh}), 0);
 
+    // At the last point the list stays full: the last rows, not one row at the top.
+    view.onPosition(FixAt({points[99].lon, points[99].lat}));
+    EXPECT_EQ(view.currentRow(), 2);
+    EXPECT_EQ(view.topRow(), 0);
+
     // Columns of 45 + 45 + 140 + 30 + 50 pixels scroll sideways in 240 pixels, no further.
     view.render(240, 240);
     view.scrollColumns(1000);

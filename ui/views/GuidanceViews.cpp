@@ -378,10 +378,12 @@ void RoadbookView::follow(GeoPoint position) {
         if (d < bestD) bestD = d, best = static_cast<long>(r);
     }
     current_ = best;
-    // Keep the current row in view, a row of context above it.
+    // Keep the current row in view with a row of context above it; near the
+    // end the list stays full.
     const int height = height_ ? height_ : rect().height();
     const long visible = visibleRows(height);
-    if (current_ < top_ + 1 || current_ >= top_ + visible) top_ = std::max(0L, current_ - 1);
+    if (current_ < top_ + 1 || current_ >= top_ + visible)
+        top_ = std::clamp(current_ - 1, 0L, std::max(0L, static_cast<long>(rows_.size()) - visible));
 }
 
 void RoadbookView::scrollRows(long delta) {
