@@ -25,7 +25,8 @@ public:
         d_.altitude.push_back(cm);
         d_.time.push_back(point.time);
         d_.position.push_back({point.lon, point.lat});
-        d_.waypoint.push_back(point.isWaypoint() ? 1 : 0);
+        // A relocated copy (word 0 = -9) has every flag bit set; its POI record tells.
+        d_.waypoint.push_back(!point.isRelocatedCopy() && point.isWaypoint() ? 1 : 0);
         const int32_t speed = centimetres ? point.speed : point.speed * 10;
         if (d_.size() == 1 || speed < d_.minSpeed) d_.minSpeed = speed;
         d_.maxSpeed = std::max(d_.maxSpeed, speed);
