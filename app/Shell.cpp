@@ -30,6 +30,7 @@
 #include "ui/ViewFactory.h"
 #include "ui/views/PoiSymbols.h"
 #include "ui/views/TrackingView.h"
+#include "ui/views/ViewEnvironment.h"
 
 namespace trek {
 
@@ -208,7 +209,10 @@ void Shell::onCreate() {
     main_->setTimer(TIMER_TICK, kTickMs);
     importObserver_ = std::make_unique<ShellImportObserver>(main_);
     RegisterButtonActionTarget(this);
-    host_.setRawCaptureHook([this](bool nmea) { gps_.setNmeaViewCurrent(nmea); });
+    // The satellites view reads the raw GSV/GSA text too (systems, signal strengths).
+    host_.setRawCaptureHook([this](bool nmea) {
+        gps_.setNmeaViewCurrent(nmea || host_.layoutCommand() == ID_LAYOUT_SATELLITES);
+    });
     startReceiver();
     std::string why;
     if (!handover_.listen(options_.title, system_.loop(), main_->id(), &why))
@@ -281,6 +285,14 @@ void Shell::createViews() {
         {ViewKind::Satellites, paneA_},    {ViewKind::Roadbook, paneA_},
     };
     for (const auto& c : created) views_.push_back(CreateView(c.kind, c.window));
+    // What only the shell knows, for the info strip and the profile.
+    ViewHooks().recordedLength = [this]() -> std::optional<double> {
+        if (!recording_.active() || !recording_.recording()) return std::nullopt;
+        return recording_.recording()->distance();
+    };
+    ViewHooks().recordedTour = [this]() -> Tour* {
+        return recording_.recording() ? &recording_.recording()->tour() : nullptr;
+    };
     const ViewKind registered[kViewCount] = {ViewKind::SmallInfo, ViewKind::Nmea,      ViewKind::Satellites,
                                              ViewKind::Profile,   ViewKind::Roadbook,  ViewKind::TrackingB,
                                              ViewKind::TrackingA, ViewKind::GeoCaching};
@@ -725,6 +737,7 @@ void Shell::onSatellites() {
 
 void Shell::onRawData() {
     if (View* v = host_.view(ViewKind::Nmea)) v->onRawData();
+    if (View* v = host_.view(ViewKind::Satellites)) v->onRawData();
 }
 
 // ---- timers -----------------------------------------------------------------------------
@@ -1011,6 +1024,7 @@ void Shell::onDestroy() {
     catalogue_bridge::Destroy();
     menuBar_.reset();
     host_.setMenuBar(nullptr);
+    ViewHooks() = {};
     host_.clearViews();
     RegisterButtonActionTarget(nullptr);
     ShellTrace("shutdown");

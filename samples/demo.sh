@@ -59,8 +59,40 @@ if ! grep -q '^"Folders"' "$REGISTRY" 2>/dev/null; then
     [ -f "$TOUR" ] && printf '"CurTour"="%s"\n' "$TOUR"
   } > "$REGISTRY"
 fi
+# ---- The other views (profile, roadbook, geocaching, satellites, NMEA) ----
+# The walk's log has GPS sentences only; the replayed log adds after each fix
+# a sky of several systems (GPS with SBAS and QZSS, GLONASS, Galileo, BeiDou)
+# with signal strengths, so that the satellites and NMEA views show a modern
+# receiver. A destination near the end of the walk is set for the guidance
+# views and the info strip. VIEW_SHOTS is played in the middle of the walk:
+# each view for a moment, with a screenshot of it.
+WALK_LOG="$DEMO_DIR/walk-sky.nmea"
+awk '{ print } /^\$GPRMC/ {
+  print "$GPGSV,3,1,10,02,62,272,44,05,45,058,41,07,12,320,30,09,33,140,38*76"
+  print "$GPGSV,3,2,10,13,71,101,46,16,08,190,24,20,27,233,35,29,18,030,33*7C"
+  print "$GPGSV,3,3,10,44,30,198,36,194,15,120,28*4F"
+  print "$GLGSV,2,1,06,66,40,300,37,67,75,020,43,76,22,110,31,77,55,200,40*60"
+  print "$GLGSV,2,2,06,82,10,250,22,83,05,010,*60"
+  print "$GAGSV,1,1,04,03,48,085,42,08,20,160,33,13,66,280,45,26,09,345,25,7*7F"
+  print "$GBGSV,1,1,03,06,25,050,30,19,58,230,41,30,14,300,27*5E"
+  print "$GNGSA,A,3,66,67,77,,,,,,,,,,1.6,0.9,1.3,2*3F"
+  print "$GNGSA,A,3,03,13,,,,,,,,,,,1.6,0.9,1.3,3*3E"
+  print "$GNGSA,A,3,19,,,,,,,,,,,,1.6,0.9,1.3,4*30"
+}' "$SAMPLES/map/walk.nmea" > "$WALK_LOG"
+# Destination 48.1450 N, 11.5875 E (geo units), set once.
+if ! grep -q '^"DestLat"' "$REGISTRY" 2>/dev/null; then
+  sed -i '/^\[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrafen\\Trekvane\]/a "DestLat"=dword:05022dcd\n"DestLon"=dword:01349803' "$REGISTRY"
+fi
+# Layout commands: 40004 profile, 40005 roadbook, 40006 geocaching (destination
+# guidance on), 40007 satellites, 40008 NMEA, 40003 back to the map.
+VIEW_SHOTS=""
+for v in 40004:profile 40005:roadbook 40006:geocaching 40007:satellites 40008:nmea; do
+  VIEW_SHOTS+="command ${v%%:*}"$'\n'"wait 1200"$'\n'"screenshot $DEMO_DIR/demo-view-${v##*:}.png"$'\n'
+done
+VIEW_SHOTS+="command 40003"$'\n'"wait 300"
+# ---- end of the other views ----
 ARGS=(--root "$ROOT" --registry "$REGISTRY" --oem "Trek Demo"
-      --gps "file:$SAMPLES/map/walk.nmea@10" --trace "$DEMO_DIR/trace.txt")
+      --gps "file:${WALK_LOG:-$SAMPLES/map/walk.nmea}@10" --trace "$DEMO_DIR/trace.txt")
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${DEMO_HEADLESS:-0}" != 1 ]; then
   echo "Trekvane demo: opening the window (close it or choose Tools > Exit to end)."
@@ -78,6 +110,7 @@ wait 12000
 screenshot $DEMO_DIR/demo-walk-2.png
 wait 12000
 screenshot $DEMO_DIR/demo-walk-3.png
+${VIEW_SHOTS:-}
 wait 12000
 screenshot $DEMO_DIR/demo-walk-4.png
 command 40330
@@ -87,7 +120,7 @@ command 40330
 wait 300
 command 0
 SCR
-echo "Trekvane demo: no display, running headless with a script (about 45 s)."
+echo "Trekvane demo: no display, running headless with a script (about 55 s)."
 "$BIN/trekvane" --headless "${ARGS[@]}" --script "$SCRIPT" --screenshot "$DEMO_DIR/demo-exit.png" "$@"
 echo "Screenshots: $DEMO_DIR/demo-*.png"
 echo "What the shell did (trace):"

@@ -1,7 +1,13 @@
 #include "ui/ViewFactory.h"
 
+#include "ui/views/GuidanceViews.h"
+#include "ui/views/InfoStrip.h"
 #include "ui/views/NamedView.h"
+#include "ui/views/NmeaView.h"
+#include "ui/views/ProfileView.h"
+#include "ui/views/SatellitesView.h"
 #include "ui/views/TrackingView.h"
+#include "ui/views/ViewEnvironment.h"
 
 namespace trek {
 
@@ -13,7 +19,7 @@ struct ViewRow {
     std::unique_ptr<View> (*make)(ViewKind kind, platform::Window* window, const char* name);
 };
 
-std::unique_ptr<View> MakeNamed(ViewKind kind, platform::Window* window, const char* name) {
+[[maybe_unused]] std::unique_ptr<View> MakeNamed(ViewKind kind, platform::Window* window, const char* name) {
     return std::make_unique<NamedView>(kind, window, name);
 }
 
@@ -22,15 +28,21 @@ std::unique_ptr<View> MakeTracking(ViewKind kind, platform::Window* window, cons
     return std::make_unique<TrackingView>(kind, window);
 }
 
+// The other views on the process-wide environment (settings, fix, receiver text, catalogue).
+template <class V>
+std::unique_ptr<View> MakeWithEnvironment(ViewKind kind, platform::Window* window, const char*) {
+    return std::make_unique<V>(kind, window, ProcessViewEnvironment());
+}
+
 constexpr ViewRow kViews[] = {
-    {ViewKind::SmallInfo, "Info", MakeNamed},
-    {ViewKind::Nmea, "NMEA", MakeNamed},
-    {ViewKind::Profile, "Profil", MakeNamed},
+    {ViewKind::SmallInfo, "Info", MakeWithEnvironment<InfoStrip>},
+    {ViewKind::Nmea, "NMEA", MakeWithEnvironment<NmeaView>},
+    {ViewKind::Profile, "Profil", MakeWithEnvironment<ProfileView>},
     {ViewKind::TrackingA, "Tracking View", MakeTracking},
     {ViewKind::TrackingB, "Tracking View", MakeTracking},
-    {ViewKind::GeoCaching, "GeoCaching", MakeNamed},
-    {ViewKind::Satellites, "Satelliten", MakeNamed},
-    {ViewKind::Roadbook, "Roadbook-Navi", MakeNamed},
+    {ViewKind::GeoCaching, "GeoCaching", MakeWithEnvironment<GeoCachingView>},
+    {ViewKind::Satellites, "Satelliten", MakeWithEnvironment<SatellitesView>},
+    {ViewKind::Roadbook, "Roadbook-Navi", MakeWithEnvironment<RoadbookView>},
 };
 
 const ViewRow* Row(ViewKind kind) {

@@ -123,6 +123,7 @@ public:
     void setExtraTours(std::vector<Tour*> tours) { extraTours_ = std::move(tours); dirty_ = true; }
     TourMarks& tourMarks() { return marks_; }
     Overlays& overlays() { dirty_ = true; return overlays_; }
+    const Overlays& overlays() const { return overlays_; }  // reading does not force a repaint
     // Moves the marked-point dot without a full repaint.
     void setMarkedPoint(std::optional<GeoPoint> point);
 
