@@ -179,6 +179,9 @@ void Shell::onCreate() {
     power_ = std::make_unique<PowerWatch>(OpenDefaultPowerSource(&error), [this](uint32_t flags) { onPower(flags); });
     if (!error.empty()) ShellTrace("power notifications: %s", error.c_str());
     power_->start();
+    std::string backlightError;
+    devicePower_.openBacklight(host_, DeviceProfile::current().lcdMinimum, platform::OpenDefaultBacklight(&backlightError));
+    if (!backlightError.empty()) ShellTrace("panel: %s", backlightError.c_str());
 
     createPanes();
     if (host_.fullScreen())
@@ -436,6 +439,10 @@ int64_t Shell::mainProc(Window& w, const Message& m) {
         }
         case UM_REACTIVATE: host_.reactivateVisibleViews(); return 0;
         case UM_IMPORT_DONE: host_.reactivateVisibleViews(); return 0;
+        case UM_SLEEP_READY:
+            devicePower_.readyForSleep();
+            ShellTrace("sleep lock released (sleep)");
+            return 0;
         case WM_DESTROY: onDestroy(); return 0;
         default: return DefaultWindowProc(w, m);
     }
@@ -733,6 +740,7 @@ void Shell::onTick() {
         main_->send(UM_POSITION);
     }
     if (gps_.tick()) ShellTrace("gps watchdog: reconnecting");
+    devicePower_.syncRecording(recording_.active());
 }
 
 bool Shell::foregroundIsOurs() const {
@@ -924,10 +932,14 @@ void Shell::onPower(uint32_t flags) {
         case POWER_BOOT: postMessage("Power Boot On", "Power"); return;
         case POWER_RESET: postMessage("Power Reset", "Power"); return;
         case POWER_GOING_TO_SLEEP:
+            devicePower_.goingToSleep();
             gps_.destroyReceiver();
             ShellTrace("gps receiver destroyed (sleep)");
+            // Positions already posted are recorded before the lock goes.
+            if (main_) main_->post(UM_SLEEP_READY);
             return;
         case POWER_SUSPEND:
+            devicePower_.awake();
             gps_.destroyReceiver();
             ShellTrace("gps receiver destroyed (suspend)");
             readyForPainting_ = false;

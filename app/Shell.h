@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/DevicePower.h"
 #include "app/InputGate.h"
 #include "app/PowerWatch.h"
 #include "app/ProximitySounds.h"
@@ -37,6 +38,7 @@ enum : uint32_t {
     UM_SHOW_MESSAGE = platform::WM_USER + 300,  // payload: ShellMessage, shown on the UI thread
     UM_REACTIVATE = platform::WM_USER + 301,    // re-activate the visible views
     UM_IMPORT_DONE = platform::WM_USER + 302,   // an import ended (payload: the tour path)
+    UM_SLEEP_READY = platform::WM_USER + 303,   // the machine sleeps: every earlier position is handled
 };
 
 // Window ids and the commands the shell handles itself.
@@ -189,6 +191,7 @@ private:
     platform::InstanceHandover handover_;
     platform::MountWatcher mounts_;
     std::unique_ptr<PowerWatch> power_;
+    DevicePower devicePower_;
     std::unique_ptr<ShellImportObserver> importObserver_;
     std::vector<std::unique_ptr<TourImport>> imports_;
     platform::DynamicLibrary navWheel_;
