@@ -498,13 +498,49 @@ void Shell::onKeyDown(const Message& m) {
         return;
     }
     if (swallowing_) return;  // the swallowed key repeating
+    vk = RotateArrowKey(vk, static_cast<uint32_t>(orientation_));
     ShellTrace("key %u down", vk);
-    if (auto action = ButtonActionForKey(DeviceProfile::current(), vk, false, false)) doButtonAction(*action);
+    const DeviceProfile& profile = DeviceProfile::current();
+    if (auto action = ButtonActionForKey(profile, vk, false, false)) {
+        doButtonAction(*action);
+        return;
+    }
+    if (KeyActsOnRelease(profile, vk)) return;  // decided when it comes up
+    if (auto row = BuiltInKeyFor(vk)) runBuiltInKey(*row);
+}
+
+void Shell::runBuiltInKey(const BuiltInKeyRow& row) {
+    TrackingViewBase* tracking = host_.currentTrackingView();
+    bool follows = tracking && tracking->following();
+    switch (row.key) {
+        case BuiltInKey::PassToPaneA: sendTab(); return;
+        case BuiltInKey::ToggleFollow: toggleFollowGps(); return;
+        case BuiltInKey::PoiOrFullScreen:
+            if (recording_.active())
+                addPoiHere();
+            else
+                toggleFullScreen();
+            return;
+        case BuiltInKey::ButtonAction: doButtonAction(row.action); return;
+        case BuiltInKey::UpKey: doButtonAction(follows ? 2 : 5); return;
+        case BuiltInKey::DownKey: doButtonAction(follows ? 1 : 6); return;
+        case BuiltInKey::FullScreen: toggleFullScreen(); return;
+        case BuiltInKey::ScaleDown: zoomStep(-1); return;
+        case BuiltInKey::ScaleUp: zoomStep(1); return;
+        case BuiltInKey::PanStep:
+            SetPanStep(PanStep() == 2 ? 3 : 2);
+            host_.reactivateVisibleViews();
+            ShellTrace("pan step %d", PanStep());
+            return;
+        case BuiltInKey::QuickMap: ShellTrace("quick map selection"); return;
+        case BuiltInKey::GeoCachingMode: ShellTrace("geocaching mode"); return;
+    }
 }
 
 void Shell::onKeyUp(const Message& m) {
     uint32_t vk = static_cast<uint32_t>(m.wParam) & 0xFF;
     if (!swallowing_ && !menuTookKey_) {
+        vk = RotateArrowKey(vk, static_cast<uint32_t>(orientation_));
         ShellTrace("key %u up%s", vk, longPress_ ? " long" : "");
         if (auto action = ButtonActionForKey(DeviceProfile::current(), vk, true, longPress_)) doButtonAction(*action);
     }

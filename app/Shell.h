@@ -11,6 +11,7 @@
 
 #include "app/DevicePower.h"
 #include "app/InputGate.h"
+#include "app/KeyHandler.h"
 #include "app/PowerWatch.h"
 #include "app/ProximitySounds.h"
 #include "app/RecordingSession.h"
@@ -158,6 +159,7 @@ private:
     void setLayout(uint32_t command, bool fromMenu);
     void toggleSplit(bool vertical);
     void setBacklight(int level);
+    void runBuiltInKey(const BuiltInKeyRow& row);
     void doButtonAction(int action);
     bool foregroundIsOurs() const;
     void message(const std::string& text, const std::string& caption);

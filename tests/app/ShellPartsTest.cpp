@@ -118,6 +118,50 @@ TEST(KeyHandler, ShortLongAndPlainCodes) {
     EXPECT_EQ(ButtonActionForKey(p, 0x41, false, false), std::nullopt);
 }
 
+TEST(KeyHandler, ArrowsTurnWithTheDisplay) {
+    constexpr uint32_t L = 37, U = 38, R = 39, D = 40;
+    struct Case {
+        uint32_t orientation;
+        uint32_t in[4];
+        uint32_t out[4];
+    } cases[] = {
+        {0, {L, U, R, D}, {L, U, R, D}},
+        {1, {L, U, R, D}, {U, R, D, L}},  // 90°: the physical left arrow pans as up would
+        {2, {L, U, R, D}, {R, D, L, U}},
+        {4, {L, U, R, D}, {D, L, U, R}},
+        {3, {L, U, R, D}, {L, U, R, D}},  // not an orientation the driver reports
+    };
+    for (const Case& c : cases)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(RotateArrowKey(c.in[i], c.orientation), c.out[i]) << "key " << c.in[i] << " at " << c.orientation;
+    EXPECT_EQ(RotateArrowKey('A', 1), uint32_t('A'));  // only arrows turn
+}
+
+TEST(KeyHandler, BuiltInKeyMap) {
+    struct Case {
+        uint32_t vk;
+        BuiltInKey key;
+        int action;
+    } cases[] = {
+        {9, BuiltInKey::PassToPaneA, 0},      {13, BuiltInKey::ToggleFollow, 0},   {'L', BuiltInKey::ToggleFollow, 0},
+        {27, BuiltInKey::PoiOrFullScreen, 0}, {0xC4, BuiltInKey::PoiOrFullScreen, 0},
+        {33, BuiltInKey::ButtonAction, 2},    {118, BuiltInKey::ButtonAction, 2},  {0xC1, BuiltInKey::ButtonAction, 1},
+        {37, BuiltInKey::ButtonAction, 4},    {39, BuiltInKey::ButtonAction, 3},   {38, BuiltInKey::UpKey, 0},
+        {40, BuiltInKey::DownKey, 0},         {'M', BuiltInKey::QuickMap, 0},      {'2', BuiltInKey::FullScreen, 0},
+        {0xC3, BuiltInKey::FullScreen, 0},    {'Q', BuiltInKey::ScaleDown, 0},     {'6', BuiltInKey::ScaleUp, 0},
+        {'8', BuiltInKey::PanStep, 0},        {'9', BuiltInKey::GeoCachingMode, 0}, {0xC5, BuiltInKey::ButtonAction, 9},
+    };
+    for (const Case& c : cases) {
+        auto row = BuiltInKeyFor(c.vk);
+        ASSERT_TRUE(row) << "key " << c.vk;
+        EXPECT_EQ(row->key, c.key) << "key " << c.vk;
+        if (c.key == BuiltInKey::ButtonAction) {
+            EXPECT_EQ(row->action, c.action) << "key " << c.vk;
+        }
+    }
+    for (uint32_t vk : {uint32_t('A'), uint32_t('Z'), uint32_t('O'), 112u, 0xC6u}) EXPECT_FALSE(BuiltInKeyFor(vk)) << "key " << vk;
+}
+
 TEST(PowerWatch, DeliversFlagsWordsFromAFifoUntilStopped) {
     char dir[] = "/tmp/powerwatch-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
