@@ -173,7 +173,9 @@ bool Shell::createMainWindow() {
 void Shell::onCreate() {
     host_.setMainWindow(main_);
     host_.setDpi(system_.dpi());
-    orientation_ = static_cast<int>(host_.flags().displayOrientation());
+    // The display as found, then turned as the user left it.
+    startOrientation_ = system_.orientation();
+    system_.setOrientation(host_.flags().displayOrientation());
 
     std::string error;
     power_ = std::make_unique<PowerWatch>(OpenDefaultPowerSource(&error), [this](uint32_t flags) { onPower(flags); });
@@ -460,13 +462,12 @@ void Shell::onSettingChange(uint64_t wParam) {
     layoutScreen();
     host_.recomputeScreenCentre(main_->clientRect());
     host_.reactivateVisibleViews();
-    // This display has no rotation of its own: what it reports is 0 degrees.
-    host_.flags().set_displayOrientation(0);
+    host_.flags().set_displayOrientation(system_.orientation());
 }
 
 void Shell::onActivate(uint64_t wParam) {
     if (platform::LoWord(wParam) != platform::WA_ACTIVE) return;
-    // The stored orientation is the display's own here (no rotation).
+    system_.setOrientation(host_.flags().displayOrientation());
     if (!starting_ && savePending_) {
         savePending_ = false;
         main_->post(UM_SAVE_STATE, 1, 1);
@@ -498,7 +499,7 @@ void Shell::onKeyDown(const Message& m) {
         return;
     }
     if (swallowing_) return;  // the swallowed key repeating
-    vk = RotateArrowKey(vk, static_cast<uint32_t>(orientation_));
+    vk = RotateArrowKey(vk, system_.orientation());
     ShellTrace("key %u down", vk);
     const DeviceProfile& profile = DeviceProfile::current();
     if (auto action = ButtonActionForKey(profile, vk, false, false)) {
@@ -540,7 +541,7 @@ void Shell::runBuiltInKey(const BuiltInKeyRow& row) {
 void Shell::onKeyUp(const Message& m) {
     uint32_t vk = static_cast<uint32_t>(m.wParam) & 0xFF;
     if (!swallowing_ && !menuTookKey_) {
-        vk = RotateArrowKey(vk, static_cast<uint32_t>(orientation_));
+        vk = RotateArrowKey(vk, system_.orientation());
         ShellTrace("key %u up%s", vk, longPress_ ? " long" : "");
         if (auto action = ButtonActionForKey(DeviceProfile::current(), vk, true, longPress_)) doButtonAction(*action);
     }
@@ -871,6 +872,26 @@ void Shell::onCommand(int id) {
         default:
             return;
     }
+}
+
+// 0° -> 90° -> 180° -> 270° -> 0°, in the display driver's values.
+void Shell::rotateDisplay() {
+    uint32_t next;
+    switch (system_.orientation()) {
+        case 0: next = 1; break;
+        case 1: next = 2; break;
+        case 2: next = 4; break;
+        default: next = 0; break;
+    }
+    system_.setOrientation(next);
+    host_.flags().set_displayOrientation(next);
+    ShellTrace("display orientation %u", next);
+}
+
+void Shell::hideToBackground() {
+    system_.setOrientation(startOrientation_);
+    main_->show(false);
+    ShellTrace("hidden");
 }
 
 void Shell::onDimButton() {

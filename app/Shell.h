@@ -160,6 +160,8 @@ private:
     void toggleSplit(bool vertical);
     void setBacklight(int level);
     void runBuiltInKey(const BuiltInKeyRow& row);
+    void rotateDisplay();
+    void hideToBackground();
     void doButtonAction(int action);
     bool foregroundIsOurs() const;
     void message(const std::string& text, const std::string& caption);
@@ -215,7 +217,7 @@ private:
     int lastScrollPos_ = 0;
     bool deviceArrived_ = false;
     bool deviceRemoved_ = false;
-    int orientation_ = 0;
+    uint32_t startOrientation_ = 0;
 };
 
 }  // namespace trek
