@@ -8,12 +8,14 @@
 #include "app/CatalogueBridge.h"
 #include "app/GpsSettingsDialog.h"
 #include "app/KeyHandler.h"
+#include "app/NativeDialogs.h"
 #include "app/Trace.h"
 #include "geo/GeoDistance.h"
 #include "gps/GpsConnection.h"
 #include "gps/GpsFix.h"
 #include "gps/GpsMessages.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/gui/GuiMessages.h"
 #include "platform/gui/MessageBox.h"
@@ -809,6 +811,11 @@ void Shell::onInitMenuPopup() {
     menuBar_->checkItem(ID_CMD_VSPLIT, host_.flags().vSplit() != 0);
     menuBar_->checkItem(ID_CMD_HSPLIT, host_.flags().hSplit() != 0);
     menuBar_->enableItem(ID_CMD_PAUSE, recording_.active());
+    menuBar_->enableItem(ID_CMD_TRACK_POI, recording_.active());
+    menuBar_->enableItem(ID_CMD_CLOSE_TOUR, recording_.active());
+    menuBar_->checkItem(ID_CMD_DESTINATION, host_.flags().destGuidance() != 0);
+    menuBar_->checkItem(ID_CMD_KM_MARKS, kilometreMarks_);
+    menuBar_->checkItem(ID_CMD_DIM, host_.atNormalLevel());
     std::string resume = UiString(kStringResume);
     menuBar_->setItemText(ID_CMD_PAUSE, host_.flags().recordingPaused() && !resume.empty() ? resume : "&Pause");
     // A recognised device brings its own receiver set-up.
@@ -863,6 +870,37 @@ void Shell::onCommand(int id) {
                 ShellTrace("recording %s", host_.flags().recordingPaused() ? "paused" : "resumed");
             }
             return;
+        case ID_CMD_ABOUT: showAbout(); return;
+        case ID_CMD_CLOSE_TOUR: closeTour(); return;
+        case ID_CMD_NEW_TOUR: newTour(); return;
+        case ID_CMD_TRACK_POI: trackPoi(); return;
+        case ID_CMD_RESCAN: reloadCatalogue(true); return;
+        case ID_CMD_HIDE: hideToBackground(); return;
+        case ID_CMD_ENTER_POSITION: enterPosition(); return;
+        case ID_CMD_DESTINATION: {
+            FlagWords& f = host_.flags();
+            f.set_destGuidance(f.destGuidance() ? 0 : 1);
+            if (f.destGuidance())
+                for (Pane pane : {Pane::A, Pane::B})
+                    if (auto* t = dynamic_cast<TrackingView*>(host_.trackingView(pane))) t->overlays().destinationName.clear();
+            host_.reactivateVisibleViews();
+            ShellTrace("destination guidance %s", f.destGuidance() ? "on" : "off");
+            return;
+        }
+        case ID_CMD_SPLIT_VARIANT:
+            if (host_.flags().vSplit() || host_.flags().hSplit()) {
+                host_.flags().set_splitVariant(host_.flags().splitVariant() ? 0 : 1);
+                host_.layoutPanes(main_->clientRect());
+                host_.reactivateVisibleViews();
+                ShellTrace("split variant %u", host_.flags().splitVariant());
+            }
+            return;
+        case ID_CMD_KM_MARKS:
+            kilometreMarks_ = !kilometreMarks_;
+            if (recording_.active()) recording_.recording()->setKilometreMarks(kilometreMarks_);
+            else if (kilometreMarks_) message("Es wird alle 1000m ein Zeitstempel aufgezeichnet.", options_.title);
+            ShellTrace("kilometre marks %s", kilometreMarks_ ? "on" : "off");
+            return;
         case ID_CMD_GPS_SETTINGS: {
             GpsSettingsContext context{system_, settings_, gps_, EnumeratePorts(false)};
             int result = RunGpsSettingsDialog(context);
@@ -872,6 +910,66 @@ void Shell::onCommand(int id) {
         default:
             return;
     }
+}
+
+void Shell::showAbout() {
+    std::string text = options_.title + " " TREK_VERSION "\r\n\r\nOutdoor navigation and track recording.\r\n\r\nData: " +
+                       platform::MapPath("\\") + "\r\nSettings: " + platform::RegistryFile();
+    message(text, "Info");
+}
+
+void Shell::newTour() {
+    if (recording_.active()) {
+        message("A tour is being recorded: " + recording_.tourName() + "\r\nClose it first.", "New Tour");
+        return;
+    }
+    auto name = RunNewTourDialog(system_, ProposedTourName());
+    if (!name) return;
+    const std::string data = settings_.searchPaths.empty() ? std::string("\\") : settings_.searchPaths.front();
+    const std::string folder = platform::MapPath(platform::JoinDevicePath(data, "Tour"));
+    platform::MakeDirectories(folder);
+    int colour = static_cast<int>(host_.flags().tourDefColourNew());
+    std::string error;
+    if (!recording_.startNew(folder + "/" + *name, colour <= 6 ? colour : 0, &error)) {
+        message(error, "New Tour");
+        return;
+    }
+    if (kilometreMarks_) recording_.recording()->setKilometreMarks(true);
+    showRecordedTour(true);
+    ShellTrace("recording %s", recording_.tourPath().c_str());
+}
+
+void Shell::closeTour() {
+    if (!recording_.active()) return;
+    std::string path = recording_.tourPath();
+    showRecordedTour(false);
+    bool ok = recording_.close();
+    ShellTrace("tour closed %s%s", path.c_str(), ok ? "" : " (not written)");
+    host_.reactivateVisibleViews();
+}
+
+void Shell::trackPoi() {
+    if (!recording_.active()) return;
+    std::vector<std::string> names;
+    for (const PoiSymbol& symbol : PoiSymbolLibrary::instance().registry().symbols())
+        if (!symbol.name.empty() && symbol.name[0] != ' ') names.push_back(symbol.name);
+    auto symbol = RunTrackPoiDialog(system_, names);
+    if (!symbol || !recording_.active()) return;
+    auto offset = recording_.recording()->recorder().addLivePoi(*symbol);
+    ShellTrace("poi %s %s", symbol->c_str(), offset ? "added" : "failed");
+}
+
+void Shell::enterPosition() {
+    auto* view = dynamic_cast<TrackingView*>(host_.currentTrackingView());
+    if (!view) return;
+    auto point = RunPositionDialog(system_, view->centre(), settings_.eastLetter());
+    if (!point) return;
+    view->setFollowing(false);
+    view->overlays().markedArrow = *point;
+    view->setCentre(*point);
+    view->markForRedraw();
+    if (view->window()) view->window()->invalidate();
+    ShellTrace("position entered %d %d", point->lat, point->lon);
 }
 
 // 0° -> 90° -> 180° -> 270° -> 0°, in the display driver's values.

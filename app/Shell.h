@@ -48,6 +48,16 @@ enum : int {
     ID_PANE_B = 20,
     ID_PANE_A = 21,
     ID_CMD_DESTROY = 40001,
+    ID_CMD_ABOUT = 40002,
+    ID_CMD_CLOSE_TOUR = 40017,
+    ID_CMD_NEW_TOUR = 40061,
+    ID_CMD_TRACK_POI = 40141,
+    ID_CMD_RESCAN = 40145,
+    ID_CMD_HIDE = 40161,
+    ID_CMD_DESTINATION = 219,
+    ID_CMD_ENTER_POSITION = 229,
+    ID_CMD_SPLIT_VARIANT = 1158,
+    ID_CMD_KM_MARKS = 2079,
     ID_CMD_ZOOM_1 = 40012,
     ID_CMD_ZOOM_2 = 40013,
     ID_CMD_PAUSE_OLD = 40015,
@@ -161,6 +171,11 @@ private:
     void setBacklight(int level);
     void runBuiltInKey(const BuiltInKeyRow& row);
     void rotateDisplay();
+    void showAbout();
+    void newTour();
+    void closeTour();
+    void trackPoi();
+    void enterPosition();
     void hideToBackground();
     void doButtonAction(int action);
     bool foregroundIsOurs() const;
@@ -218,6 +233,7 @@ private:
     bool deviceArrived_ = false;
     bool deviceRemoved_ = false;
     uint32_t startOrientation_ = 0;
+    bool kilometreMarks_ = false;  // program flag, off at start
 };
 
 }  // namespace trek

@@ -1,6 +1,7 @@
 // The backlight levels reach a device folder (without a device nothing
 // changes and the stored choices survive); keys through profile and built-in map.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TrekvaneRun.h"
 
@@ -84,6 +85,38 @@ TEST(KeysProcess, BuiltInKeysAndArrowsOfATurnedDisplay) {
               (std::vector<std::string>{"key 38 down", "button action 5", "key 38 up", "key 50 down",
                                         "full screen on", "key 50 up", "key 50 down", "full screen off", "key 50 up",
                                         "key 81 down", "zoom -1", "key 81 up"}));
+}
+
+// The Tour popup's commands on a replayed walk: a new tour (its proposed name
+// taken), a POI from "Track: POI", then Close Tour; the popup states follow.
+TEST(NativeCommandsProcess, NewTourPoiAndCloseTour) {
+    Trekvane t;
+    t.seed({});
+    std::string log = std::string(TREK_SOURCE_DIR) + "/samples/walk.nmea";
+    t.start({"command 40017",                  // nothing to close yet
+             "answer ok", "command 40061",     // new tour 1144, proposed name
+             "wait 3000",
+             "answer ok", "command 40141",     // Track: POI
+             "wait 500", "command 40017", "wait 200"},
+            {"--gps", "file:" + log + "@10"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    auto lines = t.traceLines();
+    std::string recording, closed;
+    bool poi = false;
+    for (const auto& l : lines) {
+        if (l.rfind("recording /", 0) == 0) recording = l.substr(10);
+        if (l.rfind("tour closed ", 0) == 0) closed = l.substr(12);
+        poi |= l.rfind("poi ", 0) == 0 && l.find("added") != std::string::npos;
+    }
+    ASSERT_FALSE(recording.empty()) << t.errors();
+    EXPECT_EQ(closed, recording);
+    EXPECT_TRUE(poi);
+    EXPECT_NE(recording.find("/root/Tour/T"), std::string::npos) << recording;
+    struct stat st;
+    ASSERT_EQ(stat(recording.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 200);
+    // Closed: the next start does not continue it.
+    EXPECT_EQ(ReadFile(t.registry()).find("\"CurTour\"=\"" + recording), std::string::npos);
 }
 
 }  // namespace

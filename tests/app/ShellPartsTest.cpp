@@ -13,6 +13,7 @@
 
 #include "app/AppOptions.h"
 #include "app/FirstStartDialogs.h"
+#include "app/NativeDialogs.h"
 #include "app/KeyHandler.h"
 #include "app/PowerWatch.h"
 #include "app/ProximitySounds.h"
@@ -214,6 +215,52 @@ TEST(LocalTimeDialog, HoursToUtcField) {
             EXPECT_FLOAT_EQ(h, r.hours) << r.text;
         }
     }
+}
+
+TEST(NativeDialogs, TypedTourNamesBecomeSafeFileNames) {
+    struct Case {
+        const char* typed;
+        const char* name;
+    } cases[] = {
+        {"Morning walk", "Morning walk.TUR"},
+        {"walk.tur", "walk.tur"},
+        {"../../etc/passwd", "passwd.TUR"},      // no way out of the tours folder
+        {"C:\\Tours\\Alps", "Alps.TUR"},
+        {"a\tb\nc", "abc.TUR"},                  // no control characters
+        {"  .hidden. ", "hidden.TUR"},
+        {"..", ""},
+        {"", ""},
+        {"Zürich Hbf", "Zürich Hbf.TUR"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TourFileNameFromInput(c.typed), c.name) << "typed \"" << c.typed << "\"";
+}
+
+TEST(NativeDialogs, TypedPositionsAreReadWholeOrRefusedByPart) {
+    struct Case {
+        const char* lat;
+        const char* lon;
+        bool ok;
+        const char* errorPart;
+    } cases[] = {
+        {"48.1417", "11.5755", true, ""},
+        {"48\xC2\xB0" "08.5'N", "11\xC2\xB0" "34.5'E", true, ""},
+        {"33.9 S", "151.2 E", true, ""},
+        {"91", "11", false, "latitude"},
+        {"48", "181", false, "longitude"},
+        {"north", "11", false, "latitude"},
+        {"48", "", false, "longitude"},
+    };
+    for (const Case& c : cases) {
+        PositionInput in = ReadPositionInput(c.lat, c.lon);
+        EXPECT_EQ(in.point.has_value(), c.ok) << c.lat << " / " << c.lon;
+        if (!c.ok) {
+            EXPECT_NE(in.error.find(c.errorPart), std::string::npos) << in.error;
+        }
+    }
+    PositionInput south = ReadPositionInput("33.9 S", "151.2 E");
+    ASSERT_TRUE(south.point);
+    EXPECT_LT(south.point->lat, 0);
+    EXPECT_GT(south.point->lon, 0);
 }
 
 }  // namespace
