@@ -19,6 +19,7 @@
 #include "platform/core/Paths.h"
 #include "platform/gui/GuiMessages.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/dialog/FileChooser.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/dialog/Dialog.h"
 #include "settings/DeviceProfile.h"
@@ -877,6 +878,8 @@ void Shell::onCommand(int id) {
         case ID_CMD_RESCAN: reloadCatalogue(true); return;
         case ID_CMD_HIDE: hideToBackground(); return;
         case ID_CMD_ENTER_POSITION: enterPosition(); return;
+        case ID_CMD_IMPORT_TOUR: openFiles(UiString(52), false, "Import Tour"); return;
+        case ID_CMD_OPEN: openFiles(UiString(40276), true, "Open tour or map"); return;
         case ID_CMD_DESTINATION: {
             FlagWords& f = host_.flags();
             f.set_destGuidance(f.destGuidance() ? 0 : 1);
@@ -916,6 +919,21 @@ void Shell::showAbout() {
     std::string text = options_.title + " " TREK_VERSION "\r\n\r\nOutdoor navigation and track recording.\r\n\r\nData: " +
                        platform::MapPath("\\") + "\r\nSettings: " + platform::RegistryFile();
     message(text, "Info");
+}
+
+// The chooser starts in the data folder; each chosen file is imported or
+// loaded as a map, as a file handed over from the command line.
+void Shell::openFiles(const std::string& filter, bool several, const std::string& caption) {
+    platform::FileChooserOptions o;
+    o.caption = caption;
+    o.filterText = filter;
+    o.multiple = several;
+    const std::string data = settings_.searchPaths.empty() ? std::string("\\") : settings_.searchPaths.front();
+    o.folder = platform::MapPath(data);
+    for (const std::string& path : platform::RunFileChooser(system_, o)) {
+        ShellTrace("open %s", path.c_str());
+        importFile(path);
+    }
 }
 
 void Shell::newTour() {

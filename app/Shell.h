@@ -51,9 +51,11 @@ enum : int {
     ID_CMD_ABOUT = 40002,
     ID_CMD_CLOSE_TOUR = 40017,
     ID_CMD_NEW_TOUR = 40061,
+    ID_CMD_IMPORT_TOUR = 40128,
     ID_CMD_TRACK_POI = 40141,
     ID_CMD_RESCAN = 40145,
     ID_CMD_HIDE = 40161,
+    ID_CMD_OPEN = 40274,
     ID_CMD_DESTINATION = 219,
     ID_CMD_ENTER_POSITION = 229,
     ID_CMD_SPLIT_VARIANT = 1158,
@@ -172,6 +174,7 @@ private:
     void runBuiltInKey(const BuiltInKeyRow& row);
     void rotateDisplay();
     void showAbout();
+    void openFiles(const std::string& filter, bool several, const std::string& caption);
     void newTour();
     void closeTour();
     void trackPoi();
