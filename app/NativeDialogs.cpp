@@ -7,6 +7,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/dialog/Dialog.h"
+#include "platform/gui/dialog/DateTimeControl.h"
 #include "platform/gui/dialog/ListControls.h"
 
 namespace trek {
@@ -163,6 +164,71 @@ std::optional<std::string> RunTrackPoiDialog(platform::WindowSystem& system, con
         chosen = combo->curSel() >= 0 ? combo->itemText(combo->curSel()) : std::string();
         d.end(platform::IDOK);
         return 1;
+    });
+    if (result != platform::IDOK) return std::nullopt;
+    return chosen;
+}
+
+std::string TimeStampLabel(uint32_t tourTime) {
+    platform::LocalTime t = platform::FromTourTime(tourTime);
+    char text[48];
+    std::snprintf(text, sizeof text, "%d:%2.2d:%2.2d %d/%d/%d", t.hour, t.minute, t.second, t.day, t.month, t.year);
+    return text;
+}
+
+std::optional<size_t> RunTimeStampListDialog(platform::WindowSystem& system, const std::vector<std::string>& labels) {
+    DialogTemplate t;
+    t.caption = "Timestamps";
+    t.size = {230, 300};
+    t.controls = {
+        {ControlKind::ListBox, IDC_TIMESTAMP_LIST, {6, 6, 224, 248}},
+        {ControlKind::Button, platform::IDOK, {6, 254, 113, 294}, "Go to", platform::BS_DEFPUSHBUTTON},
+        {ControlKind::Button, platform::IDCANCEL, {117, 254, 224, 294}, "Cancel"},
+    };
+    int chosen = -1;
+    int result = Dialog::runModal(system, t, [&](Dialog& d, const Message& m) -> int64_t {
+        auto* list = d.get<platform::ListBoxControl>(IDC_TIMESTAMP_LIST);
+        if (m.message == platform::WM_INITDIALOG) {
+            for (const auto& l : labels) list->addString(l);
+            if (!labels.empty()) list->setCurSel(0);
+            return 0;
+        }
+        if (m.message == platform::WM_COMMAND && platform::LoWord(m.wParam) == platform::IDOK) chosen = list->curSel();
+        return 0;
+    });
+    if (result != platform::IDOK || chosen < 0 || static_cast<size_t>(chosen) >= labels.size()) return std::nullopt;
+    return static_cast<size_t>(chosen);
+}
+
+std::optional<uint32_t> RunTime2PosDialog(platform::WindowSystem& system, uint32_t start) {
+    platform::LocalTime s = platform::FromTourTime(start);
+    char date[16], time[16];
+    std::snprintf(date, sizeof date, "%4.4d-%2.2d-%2.2d", s.year, s.month, s.day);
+    std::snprintf(time, sizeof time, "%2.2d:%2.2d:%2.2d", s.hour, s.minute, s.second);
+    DialogTemplate t;
+    t.caption = "Time2Pos";
+    t.size = {230, 176};
+    t.controls = {
+        {ControlKind::Static, 100, {8, 6, 222, 26}, "Where was I at:"},
+        {ControlKind::DateField, IDC_TIME2POS_DATE, {8, 30, 222, 70}, date},
+        {ControlKind::TimeField, IDC_TIME2POS_TIME, {8, 76, 222, 116}, time},
+        {ControlKind::Button, platform::IDOK, {8, 128, 112, 168}, "Go to", platform::BS_DEFPUSHBUTTON},
+        {ControlKind::Button, platform::IDCANCEL, {118, 128, 222, 168}, "Cancel"},
+    };
+    std::optional<uint32_t> chosen;
+    int result = Dialog::runModal(system, t, [&](Dialog& d, const Message& m) -> int64_t {
+        if (m.message != platform::WM_COMMAND || platform::LoWord(m.wParam) != platform::IDOK) return 0;
+        platform::DateTime dd = d.get<platform::DateTimeControl>(IDC_TIME2POS_DATE)->value();
+        platform::DateTime tt = d.get<platform::DateTimeControl>(IDC_TIME2POS_TIME)->value();
+        platform::LocalTime at;
+        at.year = dd.year;
+        at.month = dd.month;
+        at.day = dd.day;
+        at.hour = tt.hour;
+        at.minute = tt.minute;
+        at.second = tt.second;
+        chosen = platform::ToTourTime(at);
+        return 0;
     });
     if (result != platform::IDOK) return std::nullopt;
     return chosen;

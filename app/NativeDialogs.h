@@ -21,6 +21,10 @@ enum : int {
     IDC_POSITION_LAT = 231,
     IDC_POSITION_LON = 232,
     IDC_POI_SYMBOL = 1141,
+    IDD_TIMESTAMPS = 124,
+    IDC_TIMESTAMP_LIST = 125,
+    IDC_TIME2POS_DATE = 221,
+    IDC_TIME2POS_TIME = 222,
 };
 
 // "T2026-12-13_14-05": the name a new tour is offered, from the local time.
@@ -46,5 +50,14 @@ std::optional<GeoPoint> RunPositionDialog(platform::WindowSystem& system, GeoPoi
 
 // "Track: POI": the symbol for a POI at the current position.
 std::optional<std::string> RunTrackPoiDialog(platform::WindowSystem& system, const std::vector<std::string>& symbols);
+
+// "%d:%2.2d:%2.2d %d/%d/%d" of a tour time: the label of a timestamp mark.
+std::string TimeStampLabel(uint32_t tourTime);
+
+// Dialog 124: the labels of a tour's timestamp marks; the index chosen.
+std::optional<size_t> RunTimeStampListDialog(platform::WindowSystem& system, const std::vector<std::string>& labels);
+
+// Time2Pos: a date and time (tour time), starting at `start`.
+std::optional<uint32_t> RunTime2PosDialog(platform::WindowSystem& system, uint32_t start);
 
 }  // namespace trek

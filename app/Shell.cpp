@@ -9,6 +9,7 @@
 #include "app/GpsSettingsDialog.h"
 #include "app/KeyHandler.h"
 #include "app/NativeDialogs.h"
+#include "tours/TourLookups.h"
 #include "app/Trace.h"
 #include "geo/GeoDistance.h"
 #include "gps/GpsConnection.h"
@@ -878,6 +879,8 @@ void Shell::onCommand(int id) {
         case ID_CMD_RESCAN: reloadCatalogue(true); return;
         case ID_CMD_HIDE: hideToBackground(); return;
         case ID_CMD_ENTER_POSITION: enterPosition(); return;
+        case ID_CMD_TIMESTAMPS: showTimeStamps(); return;
+        case ID_CMD_TIME2POS: timeToPosition(); return;
         case ID_CMD_IMPORT_TOUR: openFiles(UiString(52), false, "Import Tour"); return;
         case ID_CMD_OPEN: openFiles(UiString(40276), true, "Open tour or map"); return;
         case ID_CMD_DESTINATION: {
@@ -982,12 +985,53 @@ void Shell::enterPosition() {
     if (!view) return;
     auto point = RunPositionDialog(system_, view->centre(), settings_.eastLetter());
     if (!point) return;
+    moveMapTo(*point);
+    ShellTrace("position entered %d %d", point->lat, point->lon);
+}
+
+// The tracking view stops following, marks the point with the arrow and centres it.
+void Shell::moveMapTo(GeoPoint point) {
+    auto* view = dynamic_cast<TrackingView*>(host_.currentTrackingView());
+    if (!view) return;
     view->setFollowing(false);
-    view->overlays().markedArrow = *point;
-    view->setCentre(*point);
+    view->overlays().markedArrow = point;
+    view->setCentre(point);
     view->markForRedraw();
     if (view->window()) view->window()->invalidate();
-    ShellTrace("position entered %d %d", point->lat, point->lon);
+}
+
+void Shell::showTimeStamps() {
+    if (!recording_.active()) {
+        message("No tour is being recorded.", "Timestamps");
+        return;
+    }
+    std::vector<TimeStampMark> marks = CollectTimeStamps(recording_.recording()->tour());
+    if (marks.empty()) {
+        message("The tour has no timestamps.", "Timestamps");
+        return;
+    }
+    std::vector<std::string> labels;
+    for (const auto& m : marks) labels.push_back(TimeStampLabel(m.time));
+    if (auto index = RunTimeStampListDialog(system_, labels)) {
+        moveMapTo({marks[*index].point.lon, marks[*index].point.lat});
+        ShellTrace("timestamp %s", labels[*index].c_str());
+    }
+}
+
+void Shell::timeToPosition() {
+    if (!recording_.active()) {
+        message("No tour is being recorded.", "Time2Pos");
+        return;
+    }
+    auto time = RunTime2PosDialog(system_, platform::TourTimeNow());
+    if (!time) return;
+    auto point = PointNearestTime(recording_.recording()->tour(), *time);
+    if (!point) {
+        message("The tour has no point with a time.", "Time2Pos");
+        return;
+    }
+    moveMapTo({point->lon, point->lat});
+    ShellTrace("time2pos %s", TimeStampLabel(point->time).c_str());
 }
 
 // 0° -> 90° -> 180° -> 270° -> 0°, in the display driver's values.

@@ -58,7 +58,9 @@ enum : int {
     ID_CMD_OPEN = 40274,
     ID_CMD_DESTINATION = 219,
     ID_CMD_ENTER_POSITION = 229,
+    ID_CMD_TIME2POS = 220,
     ID_CMD_SPLIT_VARIANT = 1158,
+    ID_CMD_TIMESTAMPS = 2078,
     ID_CMD_KM_MARKS = 2079,
     ID_CMD_ZOOM_1 = 40012,
     ID_CMD_ZOOM_2 = 40013,
@@ -179,6 +181,9 @@ private:
     void closeTour();
     void trackPoi();
     void enterPosition();
+    void showTimeStamps();
+    void timeToPosition();
+    void moveMapTo(GeoPoint point);
     void hideToBackground();
     void doButtonAction(int action);
     bool foregroundIsOurs() const;

@@ -94,10 +94,14 @@ TEST(NativeCommandsProcess, NewTourPoiAndCloseTour) {
     t.seed({});
     std::string log = std::string(TREK_SOURCE_DIR) + "/samples/walk.nmea";
     t.start({"command 40017",                  // nothing to close yet
+             "answer ok", "command 2079",      // kilometre marks: the first point gets one
              "answer ok", "command 40061",     // new tour 1144, proposed name
              "wait 3000",
              "answer ok", "command 40141",     // Track: POI
-             "wait 500", "command 40017", "wait 200"},
+             "wait 300",
+             "answer ok", "command 2078",      // the timestamp list: go to the first
+             "answer ok", "command 220",       // Time2Pos at the moment now
+             "wait 300", "command 40017", "wait 200"},
             {"--gps", "file:" + log + "@10"});
     ASSERT_EQ(t.wait(), 0) << t.errors();
     auto lines = t.traceLines();
@@ -111,6 +115,13 @@ TEST(NativeCommandsProcess, NewTourPoiAndCloseTour) {
     ASSERT_FALSE(recording.empty()) << t.errors();
     EXPECT_EQ(closed, recording);
     EXPECT_TRUE(poi);
+    int timestamps = 0, time2pos = 0;
+    for (const auto& l : lines) {
+        timestamps += l.rfind("timestamp ", 0) == 0;
+        time2pos += l.rfind("time2pos ", 0) == 0;
+    }
+    EXPECT_EQ(timestamps, 1);
+    EXPECT_EQ(time2pos, 1);
     EXPECT_NE(recording.find("/root/Tour/T"), std::string::npos) << recording;
     struct stat st;
     ASSERT_EQ(stat(recording.c_str(), &st), 0);
