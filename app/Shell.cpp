@@ -189,6 +189,15 @@ void Shell::onCreate() {
     devicePower_.openBacklight(host_, DeviceProfile::current().lcdMinimum, platform::OpenDefaultBacklight(&backlightError));
     if (!backlightError.empty()) ShellTrace("panel: %s", backlightError.c_str());
 
+    if (!DeviceProfile::current().keyDevices.empty()) {
+        hardwareKeys_ = std::make_unique<platform::EvdevKeys>(
+            DeviceProfile::current().keyDevices,
+            [this](uint32_t vk, bool down) { main_->post(UM_HARDWARE_KEY, vk, down ? 1 : 0); });
+        std::string keysError;
+        if (!hardwareKeys_->start(&keysError)) hardwareKeys_.reset();
+        if (!keysError.empty()) ShellTrace("hardware keys: %s", keysError.c_str());
+    }
+
     createPanes();
     if (host_.fullScreen())
         ShellTrace("full screen");
@@ -445,6 +454,10 @@ int64_t Shell::mainProc(Window& w, const Message& m) {
         }
         case UM_REACTIVATE: host_.reactivateVisibleViews(); return 0;
         case UM_IMPORT_DONE: host_.reactivateVisibleViews(); return 0;
+        case UM_HARDWARE_KEY:
+            // As a key of the window: through the key state, accelerators and the handler.
+            system_.key(static_cast<uint32_t>(m.wParam), m.lParam != 0);
+            return 0;
         case UM_SLEEP_READY:
             devicePower_.readyForSleep();
             ShellTrace("sleep lock released (sleep)");
@@ -1183,6 +1196,7 @@ void Shell::onDestroy() {
     // (No tour plan is kept between runs, so none is discarded here.)
     quit_ = true;
     if (power_) power_->stop();
+    hardwareKeys_.reset();
     if (recording_.active()) {
         ShellTrace("recording stored %s", recording_.tourPath().c_str());
         showRecordedTour(false);

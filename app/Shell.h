@@ -22,6 +22,7 @@
 #include "platform/gui/MenuBar.h"
 #include "platform/gui/MountWatcher.h"
 #include "platform/gui/WindowSystem.h"
+#include "platform/io/EvdevKeys.h"
 #include "settings/ButtonActions.h"
 #include "ui/ViewHost.h"
 
@@ -40,6 +41,7 @@ enum : uint32_t {
     UM_REACTIVATE = platform::WM_USER + 301,    // re-activate the visible views
     UM_IMPORT_DONE = platform::WM_USER + 302,   // an import ended (payload: the tour path)
     UM_SLEEP_READY = platform::WM_USER + 303,   // the machine sleeps: every earlier position is handled
+    UM_HARDWARE_KEY = platform::WM_USER + 304,  // a button of an input device: wParam key, lParam 1 down
 };
 
 // Window ids and the commands the shell handles itself.
@@ -219,6 +221,7 @@ private:
     platform::MountWatcher mounts_;
     std::unique_ptr<PowerWatch> power_;
     DevicePower devicePower_;
+    std::unique_ptr<platform::EvdevKeys> hardwareKeys_;
     std::unique_ptr<ShellImportObserver> importObserver_;
     std::vector<std::unique_ptr<TourImport>> imports_;
     platform::DynamicLibrary navWheel_;

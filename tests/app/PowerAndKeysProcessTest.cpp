@@ -1,6 +1,8 @@
 // The backlight levels reach a device folder (without a device nothing
 // changes and the stored choices survive); keys through profile and built-in map.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/input.h>
 #include <sys/stat.h>
 
 #include "TrekvaneRun.h"
@@ -85,6 +87,34 @@ TEST(KeysProcess, BuiltInKeysAndArrowsOfATurnedDisplay) {
               (std::vector<std::string>{"key 38 down", "button action 5", "key 38 up", "key 50 down",
                                         "full screen on", "key 50 up", "key 50 down", "full screen off", "key 50 up",
                                         "key 81 down", "zoom -1", "key 81 up"}));
+}
+
+// A handheld whose buttons are an input device: the profile names it, and
+// its presses reach the key handler as keyboard keys do.
+TEST(KeysProcess, ButtonsOfAnInputDeviceNamedInTheProfile) {
+    Trekvane t;
+    t.seed({});
+    const std::string fifo = t.dir() + "/buttons";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WriteFile(t.dir() + "/root/thisdev.xml",
+              "<devices><device name=\"Test Device\"><keys dev=\"" + fifo + "\"/></device></devices>");
+    t.start({"wait 8000"}, {"--gps", "file:/dev/null@1"});
+    ASSERT_TRUE(t.waitForTrace("started"));
+    int w = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(w, 0);
+    input_event events[4] = {};
+    const uint16_t codes[] = {KEY_PROG1, KEY_PROG1, KEY_6, KEY_6};  // 0xC1: action 1 (zoom in); "6": scale up
+    for (int i = 0; i < 4; ++i) {
+        events[i].type = EV_KEY;
+        events[i].code = codes[i];
+        events[i].value = i % 2 == 0 ? 1 : 0;
+    }
+    ASSERT_EQ(write(w, events, sizeof events), static_cast<ssize_t>(sizeof events));
+    close(w);
+    EXPECT_TRUE(t.waitForTrace("key 54 up"));
+    t.stop();
+    EXPECT_EQ(Keys(t.traceLines()), (std::vector<std::string>{"key 193 down", "button action 1", "zoom -1", "key 193 up",
+                                                               "key 54 down", "zoom 1", "key 54 up"}));
 }
 
 // The Tour popup's commands on a replayed walk: a new tour (its proposed name
