@@ -9,15 +9,19 @@
 #include "app/CatalogueBridge.h"
 #include "app/GpsSettingsDialog.h"
 #include "app/KeyHandler.h"
+#include "app/NativeDialogs.h"
+#include "tours/TourLookups.h"
 #include "app/Trace.h"
 #include "geo/GeoDistance.h"
 #include "gps/GpsConnection.h"
 #include "gps/GpsFix.h"
 #include "gps/GpsMessages.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/gui/GuiMessages.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/dialog/FileChooser.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/dialog/Dialog.h"
 #include "settings/DeviceProfile.h"
@@ -181,12 +185,26 @@ void Shell::onCreate() {
     // What the libraries tell the person becomes a message box on this thread.
     platform::SetUserMessageHook([this](const std::string& text, const std::string& caption) { postMessage(text, caption); });
     host_.setDpi(system_.dpi());
-    orientation_ = static_cast<int>(host_.flags().displayOrientation());
+    // The display as found, then turned as the user left it.
+    startOrientation_ = system_.orientation();
+    system_.setOrientation(host_.flags().displayOrientation());
 
     std::string error;
     power_ = std::make_unique<PowerWatch>(OpenDefaultPowerSource(&error), [this](uint32_t flags) { onPower(flags); });
     if (!error.empty()) ShellTrace("power notifications: %s", error.c_str());
     power_->start();
+    std::string backlightError;
+    devicePower_.openBacklight(host_, DeviceProfile::current().lcdMinimum, platform::OpenDefaultBacklight(&backlightError));
+    if (!backlightError.empty()) ShellTrace("panel: %s", backlightError.c_str());
+
+    if (!DeviceProfile::current().keyDevices.empty()) {
+        hardwareKeys_ = std::make_unique<platform::EvdevKeys>(
+            DeviceProfile::current().keyDevices,
+            [this](uint32_t vk, bool down) { main_->post(UM_HARDWARE_KEY, vk, down ? 1 : 0); });
+        std::string keysError;
+        if (!hardwareKeys_->start(&keysError)) hardwareKeys_.reset();
+        if (!keysError.empty()) ShellTrace("hardware keys: %s", keysError.c_str());
+    }
 
     createPanes();
     if (host_.fullScreen())
@@ -455,6 +473,14 @@ int64_t Shell::mainProc(Window& w, const Message& m) {
         }
         case UM_REACTIVATE: host_.reactivateVisibleViews(); return 0;
         case UM_IMPORT_DONE: host_.reactivateVisibleViews(); return 0;
+        case UM_HARDWARE_KEY:
+            // As a key of the window: through the key state, accelerators and the handler.
+            system_.key(static_cast<uint32_t>(m.wParam), m.lParam != 0);
+            return 0;
+        case UM_SLEEP_READY:
+            devicePower_.readyForSleep();
+            ShellTrace("sleep lock released (sleep)");
+            return 0;
         case WM_DESTROY: onDestroy(); return 0;
         default: return DefaultWindowProc(w, m);
     }
@@ -472,13 +498,12 @@ void Shell::onSettingChange(uint64_t wParam) {
     layoutScreen();
     host_.recomputeScreenCentre(main_->clientRect());
     host_.reactivateVisibleViews();
-    // This display has no rotation of its own: what it reports is 0 degrees.
-    host_.flags().set_displayOrientation(0);
+    host_.flags().set_displayOrientation(system_.orientation());
 }
 
 void Shell::onActivate(uint64_t wParam) {
     if (platform::LoWord(wParam) != platform::WA_ACTIVE) return;
-    // The stored orientation is the display's own here (no rotation).
+    system_.setOrientation(host_.flags().displayOrientation());
     if (!starting_ && savePending_) {
         savePending_ = false;
         main_->post(UM_SAVE_STATE, 1, 1);
@@ -510,13 +535,49 @@ void Shell::onKeyDown(const Message& m) {
         return;
     }
     if (swallowing_) return;  // the swallowed key repeating
+    vk = RotateArrowKey(vk, system_.orientation());
     ShellTrace("key %u down", vk);
-    if (auto action = ButtonActionForKey(DeviceProfile::current(), vk, false, false)) doButtonAction(*action);
+    const DeviceProfile& profile = DeviceProfile::current();
+    if (auto action = ButtonActionForKey(profile, vk, false, false)) {
+        doButtonAction(*action);
+        return;
+    }
+    if (KeyActsOnRelease(profile, vk)) return;  // decided when it comes up
+    if (auto row = BuiltInKeyFor(vk)) runBuiltInKey(*row);
+}
+
+void Shell::runBuiltInKey(const BuiltInKeyRow& row) {
+    TrackingViewBase* tracking = host_.currentTrackingView();
+    bool follows = tracking && tracking->following();
+    switch (row.key) {
+        case BuiltInKey::PassToPaneA: sendTab(); return;
+        case BuiltInKey::ToggleFollow: toggleFollowGps(); return;
+        case BuiltInKey::PoiOrFullScreen:
+            if (recording_.active())
+                addPoiHere();
+            else
+                toggleFullScreen();
+            return;
+        case BuiltInKey::ButtonAction: doButtonAction(row.action); return;
+        case BuiltInKey::UpKey: doButtonAction(follows ? 2 : 5); return;
+        case BuiltInKey::DownKey: doButtonAction(follows ? 1 : 6); return;
+        case BuiltInKey::FullScreen: toggleFullScreen(); return;
+        case BuiltInKey::ScaleDown: zoomStep(-1); return;
+        case BuiltInKey::ScaleUp: zoomStep(1); return;
+        case BuiltInKey::PanStep:
+            SetPanStep(PanStep() == 2 ? 3 : 2);
+            host_.reactivateVisibleViews();
+            ShellTrace("pan step %d", PanStep());
+            return;
+        case BuiltInKey::QuickMap: ShellTrace("quick map selection"); return;
+        case BuiltInKey::GeoCachingMode: ShellTrace("geocaching mode"); return;
+    }
 }
 
 void Shell::onKeyUp(const Message& m) {
     uint32_t vk = static_cast<uint32_t>(m.wParam) & 0xFF;
     if (!swallowing_ && !menuTookKey_) {
+        vk = RotateArrowKey(vk, system_.orientation());
         ShellTrace("key %u up%s", vk, longPress_ ? " long" : "");
         if (auto action = ButtonActionForKey(DeviceProfile::current(), vk, true, longPress_)) doButtonAction(*action);
     }
@@ -782,6 +843,7 @@ void Shell::onTick() {
         main_->send(UM_POSITION);
     }
     if (gps_.tick()) ShellTrace("gps watchdog: reconnecting");
+    devicePower_.syncRecording(recording_.active());
 }
 
 bool Shell::foregroundIsOurs() const {
@@ -813,6 +875,11 @@ void Shell::onInitMenuPopup() {
     menuBar_->checkItem(ID_CMD_VSPLIT, host_.flags().vSplit() != 0);
     menuBar_->checkItem(ID_CMD_HSPLIT, host_.flags().hSplit() != 0);
     menuBar_->enableItem(ID_CMD_PAUSE, recording_.active());
+    menuBar_->enableItem(ID_CMD_TRACK_POI, recording_.active());
+    menuBar_->enableItem(ID_CMD_CLOSE_TOUR, recording_.active());
+    menuBar_->checkItem(ID_CMD_DESTINATION, host_.flags().destGuidance() != 0);
+    menuBar_->checkItem(ID_CMD_KM_MARKS, kilometreMarks_);
+    menuBar_->checkItem(ID_CMD_DIM, host_.atNormalLevel());
     std::string resume = UiString(kStringResume);
     menuBar_->setItemText(ID_CMD_PAUSE, host_.flags().recordingPaused() && !resume.empty() ? resume : "&Pause");
     // A recognised device brings its own receiver set-up.
@@ -867,6 +934,41 @@ void Shell::onCommand(int id) {
                 ShellTrace("recording %s", host_.flags().recordingPaused() ? "paused" : "resumed");
             }
             return;
+        case ID_CMD_ABOUT: showAbout(); return;
+        case ID_CMD_CLOSE_TOUR: closeTour(); return;
+        case ID_CMD_NEW_TOUR: newTour(); return;
+        case ID_CMD_TRACK_POI: trackPoi(); return;
+        case ID_CMD_RESCAN: reloadCatalogue(true); return;
+        case ID_CMD_HIDE: hideToBackground(); return;
+        case ID_CMD_ENTER_POSITION: enterPosition(); return;
+        case ID_CMD_TIMESTAMPS: showTimeStamps(); return;
+        case ID_CMD_TIME2POS: timeToPosition(); return;
+        case ID_CMD_IMPORT_TOUR: openFiles(UiString(52), false, "Import Tour"); return;
+        case ID_CMD_OPEN: openFiles(UiString(40276), true, "Open tour or map"); return;
+        case ID_CMD_DESTINATION: {
+            FlagWords& f = host_.flags();
+            f.set_destGuidance(f.destGuidance() ? 0 : 1);
+            if (f.destGuidance())
+                for (Pane pane : {Pane::A, Pane::B})
+                    if (auto* t = dynamic_cast<TrackingView*>(host_.trackingView(pane))) t->overlays().destinationName.clear();
+            host_.reactivateVisibleViews();
+            ShellTrace("destination guidance %s", f.destGuidance() ? "on" : "off");
+            return;
+        }
+        case ID_CMD_SPLIT_VARIANT:
+            if (host_.flags().vSplit() || host_.flags().hSplit()) {
+                host_.flags().set_splitVariant(host_.flags().splitVariant() ? 0 : 1);
+                host_.layoutPanes(main_->clientRect());
+                host_.reactivateVisibleViews();
+                ShellTrace("split variant %u", host_.flags().splitVariant());
+            }
+            return;
+        case ID_CMD_KM_MARKS:
+            kilometreMarks_ = !kilometreMarks_;
+            if (recording_.active()) recording_.recording()->setKilometreMarks(kilometreMarks_);
+            else if (kilometreMarks_) message("Es wird alle 1000m ein Zeitstempel aufgezeichnet.", options_.title);
+            ShellTrace("kilometre marks %s", kilometreMarks_ ? "on" : "off");
+            return;
         case ID_CMD_GPS_SETTINGS: {
             GpsSettingsContext context{system_, settings_, gps_, EnumeratePorts(false)};
             int result = RunGpsSettingsDialog(context);
@@ -876,6 +978,142 @@ void Shell::onCommand(int id) {
         default:
             return;
     }
+}
+
+void Shell::showAbout() {
+    std::string text = options_.title + " " TREK_VERSION "\r\n\r\nOutdoor navigation and track recording.\r\n\r\nData: " +
+                       platform::MapPath("\\") + "\r\nSettings: " + platform::RegistryFile();
+    message(text, "Info");
+}
+
+// The chooser starts in the data folder; each chosen file is imported or
+// loaded as a map, as a file handed over from the command line.
+void Shell::openFiles(const std::string& filter, bool several, const std::string& caption) {
+    platform::FileChooserOptions o;
+    o.caption = caption;
+    o.filterText = filter;
+    o.multiple = several;
+    const std::string data = settings_.searchPaths.empty() ? std::string("\\") : settings_.searchPaths.front();
+    o.folder = platform::MapPath(data);
+    for (const std::string& path : platform::RunFileChooser(system_, o)) {
+        ShellTrace("open %s", path.c_str());
+        importFile(path);
+    }
+}
+
+void Shell::newTour() {
+    if (recording_.active()) {
+        message("A tour is being recorded: " + recording_.tourName() + "\r\nClose it first.", "New Tour");
+        return;
+    }
+    auto name = RunNewTourDialog(system_, ProposedTourName());
+    if (!name) return;
+    const std::string data = settings_.searchPaths.empty() ? std::string("\\") : settings_.searchPaths.front();
+    const std::string folder = platform::MapPath(platform::JoinDevicePath(data, "Tour"));
+    platform::MakeDirectories(folder);
+    int colour = static_cast<int>(host_.flags().tourDefColourNew());
+    std::string error;
+    if (!recording_.startNew(folder + "/" + *name, colour <= 6 ? colour : 0, &error)) {
+        message(error, "New Tour");
+        return;
+    }
+    if (kilometreMarks_) recording_.recording()->setKilometreMarks(true);
+    showRecordedTour(true);
+    ShellTrace("recording %s", recording_.tourPath().c_str());
+}
+
+void Shell::closeTour() {
+    if (!recording_.active()) return;
+    std::string path = recording_.tourPath();
+    showRecordedTour(false);
+    bool ok = recording_.close();
+    ShellTrace("tour closed %s%s", path.c_str(), ok ? "" : " (not written)");
+    host_.reactivateVisibleViews();
+}
+
+void Shell::trackPoi() {
+    if (!recording_.active()) return;
+    std::vector<std::string> names;
+    for (const PoiSymbol& symbol : PoiSymbolLibrary::instance().registry().symbols())
+        if (!symbol.name.empty() && symbol.name[0] != ' ') names.push_back(symbol.name);
+    auto symbol = RunTrackPoiDialog(system_, names);
+    if (!symbol || !recording_.active()) return;
+    auto offset = recording_.recording()->recorder().addLivePoi(*symbol);
+    ShellTrace("poi %s %s", symbol->c_str(), offset ? "added" : "failed");
+}
+
+void Shell::enterPosition() {
+    auto* view = dynamic_cast<TrackingView*>(host_.currentTrackingView());
+    if (!view) return;
+    auto point = RunPositionDialog(system_, view->centre(), settings_.eastLetter());
+    if (!point) return;
+    moveMapTo(*point);
+    ShellTrace("position entered %d %d", point->lat, point->lon);
+}
+
+// The tracking view stops following, marks the point with the arrow and centres it.
+void Shell::moveMapTo(GeoPoint point) {
+    auto* view = dynamic_cast<TrackingView*>(host_.currentTrackingView());
+    if (!view) return;
+    view->setFollowing(false);
+    view->overlays().markedArrow = point;
+    view->setCentre(point);
+    view->markForRedraw();
+    if (view->window()) view->window()->invalidate();
+}
+
+void Shell::showTimeStamps() {
+    if (!recording_.active()) {
+        message("No tour is being recorded.", "Timestamps");
+        return;
+    }
+    std::vector<TimeStampMark> marks = CollectTimeStamps(recording_.recording()->tour());
+    if (marks.empty()) {
+        message("The tour has no timestamps.", "Timestamps");
+        return;
+    }
+    std::vector<std::string> labels;
+    for (const auto& m : marks) labels.push_back(TimeStampLabel(m.time));
+    if (auto index = RunTimeStampListDialog(system_, labels)) {
+        moveMapTo({marks[*index].point.lon, marks[*index].point.lat});
+        ShellTrace("timestamp %s", labels[*index].c_str());
+    }
+}
+
+void Shell::timeToPosition() {
+    if (!recording_.active()) {
+        message("No tour is being recorded.", "Time2Pos");
+        return;
+    }
+    auto time = RunTime2PosDialog(system_, platform::TourTimeNow());
+    if (!time) return;
+    auto point = PointNearestTime(recording_.recording()->tour(), *time);
+    if (!point) {
+        message("The tour has no point with a time.", "Time2Pos");
+        return;
+    }
+    moveMapTo({point->lon, point->lat});
+    ShellTrace("time2pos %s", TimeStampLabel(point->time).c_str());
+}
+
+// 0° -> 90° -> 180° -> 270° -> 0°, in the display driver's values.
+void Shell::rotateDisplay() {
+    uint32_t next;
+    switch (system_.orientation()) {
+        case 0: next = 1; break;
+        case 1: next = 2; break;
+        case 2: next = 4; break;
+        default: next = 0; break;
+    }
+    system_.setOrientation(next);
+    host_.flags().set_displayOrientation(next);
+    ShellTrace("display orientation %u", next);
+}
+
+void Shell::hideToBackground() {
+    system_.setOrientation(startOrientation_);
+    main_->show(false);
+    ShellTrace("hidden");
 }
 
 void Shell::onDimButton() {
@@ -973,10 +1211,14 @@ void Shell::onPower(uint32_t flags) {
         case POWER_BOOT: postMessage("Power Boot On", "Power"); return;
         case POWER_RESET: postMessage("Power Reset", "Power"); return;
         case POWER_GOING_TO_SLEEP:
+            devicePower_.goingToSleep();
             gps_.destroyReceiver();
             ShellTrace("gps receiver destroyed (sleep)");
+            // Positions already posted are recorded before the lock goes.
+            if (main_) main_->post(UM_SLEEP_READY);
             return;
         case POWER_SUSPEND:
+            devicePower_.awake();
             gps_.destroyReceiver();
             ShellTrace("gps receiver destroyed (suspend)");
             readyForPainting_ = false;
@@ -1003,6 +1245,7 @@ void Shell::onDestroy() {
     // (No tour plan is kept between runs, so none is discarded here.)
     quit_ = true;
     if (power_) power_->stop();
+    hardwareKeys_.reset();
     if (recording_.active()) {
         ShellTrace("recording stored %s", recording_.tourPath().c_str());
         showRecordedTour(false);

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/DevicePower.h"
 #include "app/InputGate.h"
+#include "app/KeyHandler.h"
 #include "app/PowerWatch.h"
 #include "app/ProximitySounds.h"
 #include "app/RecordingSession.h"
@@ -20,6 +22,7 @@
 #include "platform/gui/MenuBar.h"
 #include "platform/gui/MountWatcher.h"
 #include "platform/gui/WindowSystem.h"
+#include "platform/io/EvdevKeys.h"
 #include "settings/ButtonActions.h"
 #include "ui/ViewHost.h"
 
@@ -37,6 +40,8 @@ enum : uint32_t {
     UM_SHOW_MESSAGE = platform::WM_USER + 300,  // payload: ShellMessage, shown on the UI thread
     UM_REACTIVATE = platform::WM_USER + 301,    // re-activate the visible views
     UM_IMPORT_DONE = platform::WM_USER + 302,   // an import ended (payload: the tour path)
+    UM_SLEEP_READY = platform::WM_USER + 303,   // the machine sleeps: every earlier position is handled
+    UM_HARDWARE_KEY = platform::WM_USER + 304,  // a button of an input device: wParam key, lParam 1 down
 };
 
 // Window ids and the commands the shell handles itself.
@@ -45,6 +50,20 @@ enum : int {
     ID_PANE_B = 20,
     ID_PANE_A = 21,
     ID_CMD_DESTROY = 40001,
+    ID_CMD_ABOUT = 40002,
+    ID_CMD_CLOSE_TOUR = 40017,
+    ID_CMD_NEW_TOUR = 40061,
+    ID_CMD_IMPORT_TOUR = 40128,
+    ID_CMD_TRACK_POI = 40141,
+    ID_CMD_RESCAN = 40145,
+    ID_CMD_HIDE = 40161,
+    ID_CMD_OPEN = 40274,
+    ID_CMD_DESTINATION = 219,
+    ID_CMD_ENTER_POSITION = 229,
+    ID_CMD_TIME2POS = 220,
+    ID_CMD_SPLIT_VARIANT = 1158,
+    ID_CMD_TIMESTAMPS = 2078,
+    ID_CMD_KM_MARKS = 2079,
     ID_CMD_ZOOM_1 = 40012,
     ID_CMD_ZOOM_2 = 40013,
     ID_CMD_PAUSE_OLD = 40015,
@@ -156,6 +175,18 @@ private:
     void setLayout(uint32_t command, bool fromMenu);
     void toggleSplit(bool vertical);
     void setBacklight(int level);
+    void runBuiltInKey(const BuiltInKeyRow& row);
+    void rotateDisplay();
+    void showAbout();
+    void openFiles(const std::string& filter, bool several, const std::string& caption);
+    void newTour();
+    void closeTour();
+    void trackPoi();
+    void enterPosition();
+    void showTimeStamps();
+    void timeToPosition();
+    void moveMapTo(GeoPoint point);
+    void hideToBackground();
     void doButtonAction(int action);
     bool foregroundIsOurs() const;
     void message(const std::string& text, const std::string& caption);
@@ -189,6 +220,8 @@ private:
     platform::InstanceHandover handover_;
     platform::MountWatcher mounts_;
     std::unique_ptr<PowerWatch> power_;
+    DevicePower devicePower_;
+    std::unique_ptr<platform::EvdevKeys> hardwareKeys_;
     std::unique_ptr<ShellImportObserver> importObserver_;
     std::vector<std::unique_ptr<TourImport>> imports_;
     platform::DynamicLibrary navWheel_;
@@ -210,7 +243,8 @@ private:
     int lastScrollPos_ = 0;
     bool deviceArrived_ = false;
     bool deviceRemoved_ = false;
-    int orientation_ = 0;
+    uint32_t startOrientation_ = 0;
+    bool kilometreMarks_ = false;  // program flag, off at start
 };
 
 }  // namespace trek

@@ -81,11 +81,18 @@ struct DeviceProfileLoader::State {
         if (EqualsNoCase(name, "device")) {
             const char* n = Attribute(atts, "name");
             inDevice = n && platform::StartsWithNoCase(settings.oem(), n);
-            if (inDevice) profile.buttonCount = 0;
+            if (inDevice) {
+                profile.buttonCount = 0;
+                profile.keyDevices.clear();
+            }
             return;
         }
         if (!inDevice) return;
-        if (EqualsNoCase(name, "folder")) {
+        if (EqualsNoCase(name, "keys")) {
+            const char* dev = Attribute(atts, "dev");
+            if (dev && *dev && profile.keyDevices.size() < DeviceProfile::kMaxKeyDevices)
+                profile.keyDevices.push_back(platform::MapPath(dev));
+        } else if (EqualsNoCase(name, "folder")) {
             inFolder = true;
         } else if (EqualsNoCase(name, "button")) {
             inButton = true;

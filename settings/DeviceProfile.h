@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trek {
 
@@ -33,6 +34,10 @@ struct DeviceProfile {
     int32_t ioValue = 0;
     int32_t dllRegister = 0;
     std::string backlightFunction;
+    // Input devices whose key events are hardware buttons ("keys", attribute
+    // "dev"): for handhelds whose buttons are not keyboard keys.
+    static constexpr size_t kMaxKeyDevices = 4;
+    std::vector<std::string> keyDevices;
 
     // The action of a key code, when the table has one.
     std::optional<int32_t> actionForKey(uint32_t keyCode) const;

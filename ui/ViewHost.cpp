@@ -251,8 +251,13 @@ bool ViewHost::canControlBacklight() const {
 
 void ViewHost::setBacklightLevel(int level) {
     if (!canControlBacklight()) {
-        flags_->set_autoDim(0);
-        flags_->set_dispLock(0);
+        // Control switched off by the user: dimming and the lock go with it.
+        // No backlight device at all: nothing happens, and the stored choices
+        // stay for the next start on a machine that has one.
+        if (backlight_.lcdCapability != -1) {
+            flags_->set_autoDim(0);
+            flags_->set_dispLock(0);
+        }
         return;
     }
     if (level < 0) level = 0;

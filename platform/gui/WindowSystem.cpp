@@ -36,7 +36,8 @@ int64_t DefaultWindowProc(Window& window, const Message& m) {
 WindowSystem::WindowSystem(MessageLoop& loop, std::unique_ptr<Backend> backend)
     : loop_(loop), backend_(std::move(backend)) {
     Size s = backend_->size();
-    backBuffer_.reset(std::max(1, s.width), std::max(1, s.height), 0xFF000000u);
+    displaySize_ = {std::max(1, s.width), std::max(1, s.height)};
+    backBuffer_.reset(displaySize_.width, displaySize_.height, 0xFF000000u);
     SetVirtualScreen(screenSize());
 }
 
@@ -249,10 +250,53 @@ bool WindowSystem::nextPaint(Message& out) {
     return false;
 }
 
+namespace {
+
+bool Sideways(uint32_t orientation) { return orientation == 1 || orientation == 4; }
+
+}  // namespace
+
+const Bitmap& WindowSystem::shown() {
+    if (orientation_ == 0) return backBuffer_;
+    const int w = backBuffer_.width(), h = backBuffer_.height();
+    const int dw = Sideways(orientation_) ? h : w, dh = Sideways(orientation_) ? w : h;
+    if (turned_.width() != dw || turned_.height() != dh) turned_.reset(dw, dh, 0xFF000000u);
+    // Walk the display's pixels row by row; each comes from one drawing pixel.
+    for (int py = 0; py < dh; ++py) {
+        uint32_t* out = turned_.row(py);
+        for (int px = 0; px < dw; ++px) {
+            Point d = toDrawing({px, py});
+            out[px] = backBuffer_.row(d.y)[d.x];
+        }
+    }
+    return turned_;
+}
+
+Point WindowSystem::toDrawing(Point p) const {
+    const int dw = displaySize_.width, dh = displaySize_.height;
+    switch (orientation_) {
+        case 1: return {dh - 1 - p.y, p.x};  // the drawing's top at the display's left
+        case 2: return {dw - 1 - p.x, dh - 1 - p.y};
+        case 4: return {p.y, dw - 1 - p.x};  // the drawing's top at the display's right
+        default: return p;
+    }
+}
+
+void WindowSystem::setOrientation(uint32_t orientation) {
+    if (orientation != 1 && orientation != 2 && orientation != 4) orientation = 0;
+    if (orientation == orientation_) return;
+    orientation_ = orientation;
+    Size drawing = Sideways(orientation_) ? Size{displaySize_.height, displaySize_.width} : displaySize_;
+    if (drawing != screenSize()) backBuffer_.reset(drawing.width, drawing.height, 0xFF000000u);
+    SetVirtualScreen(screenSize());
+    invalidateScreen(screenRect());
+    for (Window* t : topLevel_) loop_.post(t->id_, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
+}
+
 void WindowSystem::present() {
     if (!dirty_) return;
     dirty_ = false;
-    backend_->present(backBuffer_);
+    backend_->present(shown());
 }
 
 void WindowSystem::updateNow() {
@@ -316,16 +360,19 @@ void WindowSystem::postMouse(Window* target, uint32_t message, Point screen, uin
     loop_.post(target->id_, message, keys, MakeLParam(c.x, c.y));
 }
 
-void WindowSystem::mouseDown(Point p) {
+void WindowSystem::mouseDown(Point display) {
+    Point p = toDrawing(display);
     buttonDown_ = true;
     postMouse(capture_ ? capture_ : windowAt(p), WM_LBUTTONDOWN, p, MK_LBUTTON);
 }
 
-void WindowSystem::mouseMove(Point p) {
+void WindowSystem::mouseMove(Point display) {
+    Point p = toDrawing(display);
     postMouse(capture_ ? capture_ : windowAt(p), WM_MOUSEMOVE, p, buttonDown_ ? uint64_t{MK_LBUTTON} : 0);
 }
 
-void WindowSystem::mouseUp(Point p) {
+void WindowSystem::mouseUp(Point display) {
+    Point p = toDrawing(display);
     buttonDown_ = false;
     postMouse(capture_ ? capture_ : windowAt(p), WM_LBUTTONUP, p, 0);
 }
@@ -359,8 +406,10 @@ void WindowSystem::text(const std::string& utf8) {
     for (size_t pos = 0; pos < utf8.size();) loop_.post(t->id_, WM_CHAR, NextCodePoint(utf8, pos), 1);
 }
 
-void WindowSystem::resize(Size size) {
-    if (size.width <= 0 || size.height <= 0 || size == screenSize()) return;
+void WindowSystem::resize(Size display) {
+    if (display.width <= 0 || display.height <= 0 || display == displaySize_) return;
+    displaySize_ = display;
+    Size size = Sideways(orientation_) ? Size{display.height, display.width} : display;
     Bitmap fresh(size.width, size.height, 0xFF000000u);
     fresh.blit(backBuffer_, 0, 0);
     backBuffer_ = std::move(fresh);
@@ -509,7 +558,7 @@ bool WindowSystem::screenshot(const std::string& path, std::string* error) {
     updateNow();
     Bitmap shown;
     if (backend_->readBack(shown) && !shown.empty()) return shown.writePng(path, false, error);
-    return backBuffer_.writePng(path, false, error);
+    return this->shown().writePng(path, false, error);
 }
 
 void WindowSystem::writeExitScreenshot() {

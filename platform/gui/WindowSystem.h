@@ -108,8 +108,16 @@ public:
     void wheel(int delta);
     void key(uint32_t vk, bool down);
     void text(const std::string& utf8);
-    void resize(Size size);
+    void resize(Size size);  // the display's own size (before any turn)
     void activate(bool active);
+
+    // The display's orientation, as a display driver reports it: 0, 1 (90°),
+    // 2 (180°), 4 (270°). The whole drawing turns with it: at 90° and 270° the
+    // screen's width and height swap, input coordinates are turned back, and
+    // top-level windows get WM_SETTINGCHANGE with SETTINGCHANGE_RESET. At 90°
+    // the top of the drawing stands at the display's left edge.
+    void setOrientation(uint32_t orientation);
+    uint32_t orientation() const { return orientation_; }
     void setCursor(Cursor cursor) { backend_->setCursor(cursor); }
 
     bool loadScript(const std::string& path, std::string* error);
@@ -138,11 +146,16 @@ private:
     void destroyTree(Window* w);
     bool idleWork();
     void writeExitScreenshot();
+    Point toDrawing(Point display) const;
+    const Bitmap& shown();  // the back buffer as the display shows it
     Window* deepestAt(Window* w, Point p) const;
 
     MessageLoop& loop_;
     std::unique_ptr<Backend> backend_;
     Bitmap backBuffer_;
+    uint32_t orientation_ = 0;
+    Size displaySize_;
+    Bitmap turned_;  // the back buffer turned for the display
     std::map<WindowId, std::unique_ptr<Window>> windows_;
     std::vector<std::unique_ptr<Window>> graveyard_;
     std::vector<Window*> topLevel_;

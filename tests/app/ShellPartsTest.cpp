@@ -13,6 +13,7 @@
 
 #include "app/AppOptions.h"
 #include "app/FirstStartDialogs.h"
+#include "app/NativeDialogs.h"
 #include "app/KeyHandler.h"
 #include "app/PowerWatch.h"
 #include "app/ProximitySounds.h"
@@ -118,6 +119,50 @@ TEST(KeyHandler, ShortLongAndPlainCodes) {
     EXPECT_EQ(ButtonActionForKey(p, 0x41, false, false), std::nullopt);
 }
 
+TEST(KeyHandler, ArrowsTurnWithTheDisplay) {
+    constexpr uint32_t L = 37, U = 38, R = 39, D = 40;
+    struct Case {
+        uint32_t orientation;
+        uint32_t in[4];
+        uint32_t out[4];
+    } cases[] = {
+        {0, {L, U, R, D}, {L, U, R, D}},
+        {1, {L, U, R, D}, {U, R, D, L}},  // 90°: the physical left arrow pans as up would
+        {2, {L, U, R, D}, {R, D, L, U}},
+        {4, {L, U, R, D}, {D, L, U, R}},
+        {3, {L, U, R, D}, {L, U, R, D}},  // not an orientation the driver reports
+    };
+    for (const Case& c : cases)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(RotateArrowKey(c.in[i], c.orientation), c.out[i]) << "key " << c.in[i] << " at " << c.orientation;
+    EXPECT_EQ(RotateArrowKey('A', 1), uint32_t('A'));  // only arrows turn
+}
+
+TEST(KeyHandler, BuiltInKeyMap) {
+    struct Case {
+        uint32_t vk;
+        BuiltInKey key;
+        int action;
+    } cases[] = {
+        {9, BuiltInKey::PassToPaneA, 0},      {13, BuiltInKey::ToggleFollow, 0},   {'L', BuiltInKey::ToggleFollow, 0},
+        {27, BuiltInKey::PoiOrFullScreen, 0}, {0xC4, BuiltInKey::PoiOrFullScreen, 0},
+        {33, BuiltInKey::ButtonAction, 2},    {118, BuiltInKey::ButtonAction, 2},  {0xC1, BuiltInKey::ButtonAction, 1},
+        {37, BuiltInKey::ButtonAction, 4},    {39, BuiltInKey::ButtonAction, 3},   {38, BuiltInKey::UpKey, 0},
+        {40, BuiltInKey::DownKey, 0},         {'M', BuiltInKey::QuickMap, 0},      {'2', BuiltInKey::FullScreen, 0},
+        {0xC3, BuiltInKey::FullScreen, 0},    {'Q', BuiltInKey::ScaleDown, 0},     {'6', BuiltInKey::ScaleUp, 0},
+        {'8', BuiltInKey::PanStep, 0},        {'9', BuiltInKey::GeoCachingMode, 0}, {0xC5, BuiltInKey::ButtonAction, 9},
+    };
+    for (const Case& c : cases) {
+        auto row = BuiltInKeyFor(c.vk);
+        ASSERT_TRUE(row) << "key " << c.vk;
+        EXPECT_EQ(row->key, c.key) << "key " << c.vk;
+        if (c.key == BuiltInKey::ButtonAction) {
+            EXPECT_EQ(row->action, c.action) << "key " << c.vk;
+        }
+    }
+    for (uint32_t vk : {uint32_t('A'), uint32_t('Z'), uint32_t('O'), 112u, 0xC6u}) EXPECT_FALSE(BuiltInKeyFor(vk)) << "key " << vk;
+}
+
 TEST(PowerWatch, DeliversFlagsWordsFromAFifoUntilStopped) {
     char dir[] = "/tmp/powerwatch-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -170,6 +215,52 @@ TEST(LocalTimeDialog, HoursToUtcField) {
             EXPECT_FLOAT_EQ(h, r.hours) << r.text;
         }
     }
+}
+
+TEST(NativeDialogs, TypedTourNamesBecomeSafeFileNames) {
+    struct Case {
+        const char* typed;
+        const char* name;
+    } cases[] = {
+        {"Morning walk", "Morning walk.TUR"},
+        {"walk.tur", "walk.tur"},
+        {"../../etc/passwd", "passwd.TUR"},      // no way out of the tours folder
+        {"C:\\Tours\\Alps", "Alps.TUR"},
+        {"a\tb\nc", "abc.TUR"},                  // no control characters
+        {"  .hidden. ", "hidden.TUR"},
+        {"..", ""},
+        {"", ""},
+        {"Zürich Hbf", "Zürich Hbf.TUR"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TourFileNameFromInput(c.typed), c.name) << "typed \"" << c.typed << "\"";
+}
+
+TEST(NativeDialogs, TypedPositionsAreReadWholeOrRefusedByPart) {
+    struct Case {
+        const char* lat;
+        const char* lon;
+        bool ok;
+        const char* errorPart;
+    } cases[] = {
+        {"48.1417", "11.5755", true, ""},
+        {"48\xC2\xB0" "08.5'N", "11\xC2\xB0" "34.5'E", true, ""},
+        {"33.9 S", "151.2 E", true, ""},
+        {"91", "11", false, "latitude"},
+        {"48", "181", false, "longitude"},
+        {"north", "11", false, "latitude"},
+        {"48", "", false, "longitude"},
+    };
+    for (const Case& c : cases) {
+        PositionInput in = ReadPositionInput(c.lat, c.lon);
+        EXPECT_EQ(in.point.has_value(), c.ok) << c.lat << " / " << c.lon;
+        if (!c.ok) {
+            EXPECT_NE(in.error.find(c.errorPart), std::string::npos) << in.error;
+        }
+    }
+    PositionInput south = ReadPositionInput("33.9 S", "151.2 E");
+    ASSERT_TRUE(south.point);
+    EXPECT_LT(south.point->lat, 0);
+    EXPECT_GT(south.point->lon, 0);
 }
 
 }  // namespace

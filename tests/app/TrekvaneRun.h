@@ -41,6 +41,10 @@ public:
         dir_ = mkdtemp(tmpl);
         fs::create_directories(dir_ + "/root");
         fs::create_directories(dir_ + "/run");
+        // A backlight device of our own, so that no test dims a real screen.
+        fs::create_directories(dir_ + "/screen");
+        WriteFile(dir_ + "/screen/max_brightness", "100\n");
+        WriteFile(dir_ + "/screen/brightness", "40\n");
     }
     ~Trekvane() {
         stop();
@@ -51,6 +55,7 @@ public:
     const std::string& dir() const { return dir_; }
     std::string registry() const { return dir_ + "/registry.reg"; }
     std::string trace() const { return dir_ + "/trace.txt"; }
+    std::string backlight() const { return dir_ + "/screen"; }
     std::string errors() const { return ReadFile(dir_ + "/stderr.txt"); }
 
     // Settings key values in registry-file form ("\"cfg2\"=dword:00000001").
@@ -144,6 +149,9 @@ private:
             env.push_back(entry);
         }
         env.push_back("XDG_RUNTIME_DIR=" + dir_ + "/run");
+        bool ownBacklight = false;
+        for (const auto& e : extraEnv) ownBacklight |= e.rfind("TREKVANE_BACKLIGHT=", 0) == 0;
+        if (!ownBacklight) env.push_back("TREKVANE_BACKLIGHT=" + dir_ + "/screen");
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> argv, envp;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

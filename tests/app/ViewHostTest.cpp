@@ -164,10 +164,15 @@ TEST_F(ViewHostTest, BacklightLevelsFollowTheFlagWords) {
     EXPECT_EQ(host_.backlight().level, 6);
     EXPECT_EQ(flags_.autoDim(), 0u);
     EXPECT_EQ(flags_.dispLock(), 0u);
+    // No device: no level change, and the stored choices are kept.
     flags_.set_backlightControl(1);
+    flags_.set_autoDim(1);
+    flags_.set_dispLock(1);
     host_.backlight().lcdCapability = -1;
     host_.setBacklightLevel(5);
     EXPECT_EQ(host_.backlight().level, 6);
+    EXPECT_EQ(flags_.autoDim(), 1u);
+    EXPECT_EQ(flags_.dispLock(), 1u);
 
     host_.backlight().lcdCapability = 1;
     host_.setBacklightLevel(static_cast<int>(flags_.dimLevel()));

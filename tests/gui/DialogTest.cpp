@@ -273,6 +273,50 @@ TEST_F(DialogFixture, KeysReturnAndEscapeAndTab) {
     EXPECT_EQ(dialog->result(), IDOK);  // the default button
 }
 
+// A dialog taller than the screen is not cut: its controls scroll under the
+// caption when a finger drags between them.
+TEST(DialogOnASmallScreen, ControlsScrollIntoView) {
+    Headless h({240, 320});
+    std::vector<uint32_t> clicked;
+    Dialog* d = Dialog::createModeless(h.system, Template(), [&](Dialog&, const Message& m) -> int64_t {
+        if (m.message == WM_COMMAND && HiWord(m.wParam) == BN_CLICKED) clicked.push_back(LoWord(m.wParam));
+        return 0;
+    });
+    ASSERT_NE(d, nullptr);
+    h.pump();
+    EXPECT_EQ(d->window().rect().height(), 320);
+    EXPECT_EQ(d->maxScrollY(), 440 - (320 - d->captionHeight()));
+    Rect ok = d->control(IDOK)->window().screenRect();
+    EXPECT_GT(ok.top, 320);  // out of sight at first
+
+    auto drag = [&](int fromY, int toY) {
+        h.system.mouseDown({4, fromY});
+        h.pump();
+        h.system.mouseMove({4, (fromY + toY) / 2});
+        h.system.mouseMove({4, toY});
+        h.pump();
+        h.system.mouseUp({4, toY});
+        h.pump();
+    };
+    drag(300, 60);  // further than there is: stops at the end
+    EXPECT_EQ(d->scrollY(), d->maxScrollY());
+    ok = d->control(IDOK)->window().screenRect();
+    EXPECT_LE(ok.bottom, 320);
+    EXPECT_GE(ok.top, d->captionHeight());
+    Point centre{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2};
+    h.system.mouseDown(centre);
+    h.pump();
+    h.system.mouseUp(centre);
+    h.pump();
+    EXPECT_EQ(clicked, (std::vector<uint32_t>{IDOK}));
+
+    // A dialog that fits has no body and does not scroll.
+    Headless big({480, 640});
+    Dialog* fits = Dialog::createModeless(big.system, Template());
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(fits->maxScrollY(), 0);
+}
+
 TEST(ModalDialog, HeadlessTakesTheDefaultAtOnceOrTheScriptedAnswer) {
     Headless h;
     DialogTemplate t;

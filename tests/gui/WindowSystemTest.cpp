@@ -236,6 +236,54 @@ TEST(WindowSystemScreen, ResizeSendsSettingChangeReset) {
     EXPECT_EQ(h.system.screenSize(), (Size{300, 200}));
 }
 
+// A 200 x 300 display turned each way: where the drawing's top-left pixel
+// shows, where a tap on the display lands in the drawing, the drawing's size.
+TEST(WindowSystemScreen, TurnedDisplaysTurnDrawingAndInput) {
+    struct Case {
+        uint32_t orientation;
+        Size drawing;
+        Point shownTopLeft;  // display pixel of drawing (0, 0)
+        Point tap, landed;   // display tap -> drawing point
+    } cases[] = {
+        {0, {200, 300}, {0, 0}, {10, 20}, {10, 20}},
+        {1, {300, 200}, {0, 299}, {10, 20}, {279, 10}},  // drawing's top at the display's left
+        {2, {200, 300}, {199, 299}, {10, 20}, {189, 279}},
+        {4, {300, 200}, {199, 0}, {10, 20}, {20, 189}},  // drawing's top at the display's right
+    };
+    for (const Case& c : cases) {
+        Headless h({200, 300});
+        Recorder rec;
+        Window* main = MakeWindow(h.system, rec, {0, 0, 200, 300});
+        h.system.setMainWindow(main);
+        h.system.setOrientation(c.orientation);
+        h.pump();
+        EXPECT_EQ(h.system.orientation(), c.orientation);
+        ASSERT_EQ(h.system.screenSize(), c.drawing) << "orientation " << c.orientation;
+        if (c.orientation != 0) {
+            ASSERT_NE(rec.last(WM_SETTINGCHANGE), nullptr) << "orientation " << c.orientation;
+        }
+        main->move({0, 0, c.drawing.width, c.drawing.height});
+        h.pump();  // painted: nothing repaints over the marker below
+        h.system.backBuffer().fill(0xFF000000u);
+        h.system.backBuffer().row(0)[0] = 0xFFFF0000u;
+        h.system.markDirty();
+        std::string png = ::testing::TempDir() + "turned.png";
+        ASSERT_TRUE(h.system.screenshot(png));
+        Bitmap shown;
+        ASSERT_TRUE(shown.readPng(png)) << png;
+        ASSERT_EQ(shown.width(), 200);
+        ASSERT_EQ(shown.height(), 300);
+        EXPECT_EQ(shown.pixel(c.shownTopLeft.x, c.shownTopLeft.y) & 0xFFFFFF, 0xFF0000u) << "orientation " << c.orientation;
+
+        h.system.mouseDown(c.tap);
+        h.system.mouseUp(c.tap);
+        h.pump();
+        const Message* down = rec.last(WM_LBUTTONDOWN);
+        ASSERT_NE(down, nullptr);
+        EXPECT_EQ((Point{XFromLParam(down->lParam), YFromLParam(down->lParam)}), c.landed) << "orientation " << c.orientation;
+    }
+}
+
 TEST(WindowSystemScreen, DisplayScaleRule) {
     struct Case {
         int dpi;

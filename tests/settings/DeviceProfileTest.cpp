@@ -85,6 +85,21 @@ TEST_F(ProfileFixture, TheProfileFileReplacesButtonsByPrefixMatch) {
     EXPECT_EQ(profile.ioRegister, 12);
     EXPECT_EQ(profile.ioValue, 0x1F);
     EXPECT_EQ(profile.backlightFunction, "SetBacklight");
+    EXPECT_TRUE(profile.keyDevices.empty());
+}
+
+TEST_F(ProfileFixture, KeyDevicesOfTheMatchingDevice) {
+    root.write("thisdev.xml",
+               "<devices><device name=\"Other\"><keys dev=\"/dev/input/event9\"/></device>"
+               "<device name=\"PLATFORM\"><keys dev=\"/dev/input/by-path/platform-gpio-keys-event\"/>"
+               "<keys dev=\"\\keys\"/><keys/><keys dev=\"/a\"/><keys dev=\"/b\"/><keys dev=\"/c\"/></device></devices>");
+    load("PLATFORM_OEM");
+    // At most four; a device path ("\\") maps below the device root; no "dev" is nothing.
+    ASSERT_EQ(profile.keyDevices.size(), 4u);
+    EXPECT_EQ(profile.keyDevices[0], "/dev/input/by-path/platform-gpio-keys-event");
+    EXPECT_NE(profile.keyDevices[1].find("/keys"), std::string::npos);
+    EXPECT_EQ(profile.keyDevices[1][0], '/');
+    EXPECT_EQ(profile.keyDevices[3], "/b");
 }
 
 TEST_F(ProfileFixture, DevcfgIsUsedWhenThereIsNoThisdev) {

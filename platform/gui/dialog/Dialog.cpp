@@ -80,9 +80,11 @@ bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
     caption_ = t.caption;
     Rect screen = system_.screenRect();
     Rect r = screen;
+    int contentHeight = 0;
     if (t.size.width > 0 && t.size.height > 0) {
+        contentHeight = t.size.height * s;
         int w = std::min(t.size.width * s, screen.width());
-        int h = std::min(t.size.height * s + captionHeight(), screen.height());
+        int h = std::min(contentHeight + captionHeight(), screen.height());
         r = Rect::fromSize((screen.width() - w) / 2, (screen.height() - h) / 2, w, h);
     }
     WindowDesc d;
@@ -94,15 +96,32 @@ bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
     d.visible = true;
     window_ = system_.create(d, [this](Window& w, const Message& m) { return windowProc(w, m); });
     if (!window_) return false;
+    // Controls that would be cut lie on a body that scrolls below the caption.
+    int bodyHeight = r.height() - captionHeight();
+    Window* parent = window_;
+    int top = captionHeight();
+    if (contentHeight > bodyHeight && bodyHeight > 0) {
+        WindowDesc bd;
+        bd.className = "DialogBody";
+        bd.parent = window_;
+        bd.rect = {0, captionHeight(), r.width(), r.height()};
+        bd.background = kit::kDialog;
+        bd.visible = true;
+        body_ = system_.create(bd, [this](Window& w, const Message& m) { return bodyProc(w, m); });
+        if (body_) {
+            parent = body_;
+            top = 0;
+            maxScroll_ = contentHeight - bodyHeight;
+        }
+    }
     for (const auto& ct : t.controls) {
         const ControlClass* cls = ClassOf(ct.kind);
         if (!cls) continue;
         WindowDesc cd;
         cd.className = cls->className;
-        cd.parent = window_;
+        cd.parent = parent;
         cd.controlId = ct.id;
-        cd.rect = Rect{ct.rect.left * s, ct.rect.top * s + captionHeight(), ct.rect.right * s,
-                       ct.rect.bottom * s + captionHeight()};
+        cd.rect = Rect{ct.rect.left * s, ct.rect.top * s + top, ct.rect.right * s, ct.rect.bottom * s + top};
         Window* cw = system_.create(cd);
         if (!cw) continue;
         auto control = cls->make(*this, *cw, ct);
@@ -183,6 +202,50 @@ int64_t Dialog::windowProc(Window& w, const Message& m) {
             window_ = nullptr;
             return handled;
         default: return handled;
+    }
+}
+
+void Dialog::scrollTo(int y) {
+    if (!body_) return;
+    y = std::clamp(y, 0, maxScroll_);
+    if (y == scrollY_) return;
+    int dy = scrollY_ - y;
+    scrollY_ = y;
+    for (Control* c : order_) c->window().move(c->window().rect().offset(0, dy));
+    body_->invalidate();
+}
+
+// The body takes the drags that start between controls, and paints a thin
+// bar at the right edge that shows where the view stands.
+int64_t Dialog::bodyProc(Window& w, const Message& m) {
+    const int y = YFromLParam(m.lParam);
+    switch (m.message) {
+        case WM_LBUTTONDOWN:
+            dragFrom_ = y;
+            dragScroll_ = scrollY_;
+            system_.setCapture(&w);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (dragFrom_ >= 0) scrollTo(dragScroll_ - (y - dragFrom_));
+            return 0;
+        case WM_LBUTTONUP:
+            dragFrom_ = -1;
+            if (system_.capture() == &w) system_.releaseCapture();
+            return 0;
+        case WM_MOUSEWHEEL:
+            scrollTo(scrollY_ - static_cast<int16_t>(HiWord(m.wParam) & 0xFFFF) / 120 * 40 * system_.scale());
+            return 0;
+        case WM_PAINT: {
+            Canvas c = w.canvas();
+            Rect all = w.clientRect();
+            c.fillRect(all, kit::kDialog);
+            int total = all.height() + maxScroll_;
+            int bar = std::max(8, all.height() * all.height() / std::max(1, total));
+            int at = (all.height() - bar) * scrollY_ / std::max(1, maxScroll_);
+            c.fillRect({all.right - 4 * system_.scale(), at, all.right, at + bar}, kit::kBorder);
+            return 0;
+        }
+        default: return 0;
     }
 }
 

@@ -64,11 +64,17 @@ public:
     // Radio buttons of a group: clears the others when one is checked.
     void radioChecked(Control* radio, int group);
     int captionHeight() const;
+    // A dialog taller than the screen lays its controls on a body below the
+    // caption that a finger drags up and down; 0 and 0 for one that fits.
+    int scrollY() const { return scrollY_; }
+    int maxScrollY() const { return maxScroll_; }
+    void scrollTo(int y);
 
 private:
     Dialog(WindowSystem& system, DialogProc proc, bool modal);
     bool build(const DialogTemplate& t, int64_t initParam);
     int64_t windowProc(Window& w, const Message& m);
+    int64_t bodyProc(Window& w, const Message& m);
     void paint(Canvas& c);
 
     WindowSystem& system_;
@@ -79,6 +85,11 @@ private:
     std::map<int, std::unique_ptr<Control>> controls_;
     std::vector<Control*> order_;  // template order, for tabbing
     std::map<Control*, int> groups_;
+    Window* body_ = nullptr;  // only when the controls do not fit
+    int maxScroll_ = 0;
+    int scrollY_ = 0;
+    int dragFrom_ = -1;
+    int dragScroll_ = 0;
     bool ended_ = false;
     int result_ = 0;
 };

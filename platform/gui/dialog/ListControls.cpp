@@ -256,7 +256,9 @@ void ComboBoxControl::showDropDown(bool show) {
     if (dropWindow_ || items_.empty()) return;
     // The list drops below the field, or above it when there is no room; it lies over the dialog.
     Window& parent = dialog_.window();
-    Rect field = window_.rect();
+    // In the dialog's coordinates, also when the field lies on a scrolling body.
+    Rect inScreen = window_.screenRect(), dialogScreen = parent.screenRect();
+    Rect field = inScreen.offset(-dialogScreen.left, -dialogScreen.top);
     Rect area = parent.clientRect();
     int rows = std::min<int>(count(), std::max(1, (area.height() - dialog_.captionHeight()) / rowHeight() - 1));
     int height = rows * rowHeight() + 2;
