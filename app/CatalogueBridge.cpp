@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 
+#include "maps/catalogue/CatalogueEntries.h"
 #include "maps/catalogue/MapCatalogue.h"
 #include "maps/catalogue/MapLoading.h"
 #include "settings/Settings.h"
@@ -70,5 +71,12 @@ bool OpenMap(const std::string& path, char eastLetter, std::string* error) {
 }
 
 void Destroy() { MapCatalogue::instance().ClearAll(); }
+
+std::vector<Tour*> Tours() {
+    std::vector<Tour*> out;
+    for (MapDescription* e = MapCatalogue::instance().list(kMapTypeTour).head; e; e = e->next)
+        if (auto* entry = dynamic_cast<TourMapEntry*>(e); entry && entry->tour && entry->loaded) out.push_back(entry->tour.get());
+    return out;
+}
 
 }  // namespace trek::catalogue_bridge

@@ -9,6 +9,7 @@
 namespace trek {
 
 class Settings;
+class Tour;
 
 namespace catalogue_bridge {
 
@@ -24,6 +25,8 @@ bool OpenMap(const std::string& path, char eastLetter, std::string* error);
 // Whether the catalogue would take the file as a map.
 bool IsMapFile(const std::string& path);
 void Destroy();
+// The tours and POI lists of the catalogue whose files could be read.
+std::vector<Tour*> Tours();
 
 }  // namespace catalogue_bridge
 }  // namespace trek

@@ -12,5 +12,6 @@ bool OpenMap(const std::string& path, char, std::string* error) {
     return false;
 }
 void Destroy() {}
+std::vector<Tour*> Tours() { return {}; }
 
 }  // namespace trek::catalogue_bridge

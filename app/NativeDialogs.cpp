@@ -169,16 +169,10 @@ std::optional<std::string> RunTrackPoiDialog(platform::WindowSystem& system, con
     return chosen;
 }
 
-std::string TimeStampLabel(uint32_t tourTime) {
-    platform::LocalTime t = platform::FromTourTime(tourTime);
-    char text[48];
-    std::snprintf(text, sizeof text, "%d:%2.2d:%2.2d %d/%d/%d", t.hour, t.minute, t.second, t.day, t.month, t.year);
-    return text;
-}
-
-std::optional<size_t> RunTimeStampListDialog(platform::WindowSystem& system, const std::vector<std::string>& labels) {
+std::optional<size_t> RunChoiceListDialog(platform::WindowSystem& system, const std::string& caption,
+                                          const std::vector<std::string>& labels) {
     DialogTemplate t;
-    t.caption = "Timestamps";
+    t.caption = caption;
     t.size = {230, 300};
     t.controls = {
         {ControlKind::ListBox, IDC_TIMESTAMP_LIST, {6, 6, 224, 248}},

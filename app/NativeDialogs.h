@@ -51,11 +51,10 @@ std::optional<GeoPoint> RunPositionDialog(platform::WindowSystem& system, GeoPoi
 // "Track: POI": the symbol for a POI at the current position.
 std::optional<std::string> RunTrackPoiDialog(platform::WindowSystem& system, const std::vector<std::string>& symbols);
 
-// "%d:%2.2d:%2.2d %d/%d/%d" of a tour time: the label of a timestamp mark.
-std::string TimeStampLabel(uint32_t tourTime);
-
-// Dialog 124: the labels of a tour's timestamp marks; the index chosen.
-std::optional<size_t> RunTimeStampListDialog(platform::WindowSystem& system, const std::vector<std::string>& labels);
+// A list to choose one row from (dialog 124 of timestamps, the POI list):
+// the index chosen.
+std::optional<size_t> RunChoiceListDialog(platform::WindowSystem& system, const std::string& caption,
+                                          const std::vector<std::string>& labels);
 
 // Time2Pos: a date and time (tour time), starting at `start`.
 std::optional<uint32_t> RunTime2PosDialog(platform::WindowSystem& system, uint32_t start);

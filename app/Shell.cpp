@@ -13,6 +13,7 @@
 #include "tours/TourLookups.h"
 #include "app/Trace.h"
 #include "geo/GeoDistance.h"
+#include "geo/Units.h"
 #include "gps/GpsConnection.h"
 #include "gps/GpsFix.h"
 #include "gps/GpsMessages.h"
@@ -33,6 +34,7 @@
 #include "tours/exchange/TourImport.h"
 #include "ui/ViewFactory.h"
 #include "ui/views/PoiSymbols.h"
+#include "ui/views/TourPainter.h"
 #include "ui/views/TrackingView.h"
 #include "ui/views/ViewEnvironment.h"
 
@@ -943,6 +945,7 @@ void Shell::onCommand(int id) {
         case ID_CMD_ENTER_POSITION: enterPosition(); return;
         case ID_CMD_TIMESTAMPS: showTimeStamps(); return;
         case ID_CMD_TIME2POS: timeToPosition(); return;
+        case ID_CMD_POIS: showPoisHere(); return;
         case ID_CMD_IMPORT_TOUR: openFiles(UiString(52), false, "Import Tour"); return;
         case ID_CMD_OPEN: openFiles(UiString(40276), true, "Open tour or map"); return;
         case ID_CMD_DESTINATION: {
@@ -1073,10 +1076,42 @@ void Shell::showTimeStamps() {
         return;
     }
     std::vector<std::string> labels;
-    for (const auto& m : marks) labels.push_back(TimeStampLabel(m.time));
-    if (auto index = RunTimeStampListDialog(system_, labels)) {
+    for (const auto& m : marks) labels.push_back(TourPainter::TimeStampLabel(m.time, true, true));
+    if (auto index = RunChoiceListDialog(system_, "Timestamps", labels)) {
         moveMapTo({marks[*index].point.lon, marks[*index].point.lat});
         ShellTrace("timestamp %s", labels[*index].c_str());
+    }
+}
+
+// The named POIs of the recorded tour and the catalogue's tours and POI lists,
+// nearest first from the position (or the map's centre without a fix).
+void Shell::showPoisHere() {
+    auto* view = dynamic_cast<TrackingView*>(host_.currentTrackingView());
+    if (!view) return;
+    GeoPoint here = view->hasGpsPosition() ? view->gpsPosition() : view->centre();
+    std::vector<Tour*> tours = catalogue_bridge::Tours();
+    if (recording_.active()) tours.insert(tours.begin(), &recording_.recording()->tour());
+    struct Row {
+        double metres;
+        NamedPoi poi;
+    };
+    std::vector<Row> rows;
+    for (Tour* tour : tours)
+        for (NamedPoi& poi : CollectNamedPois(*tour))
+            rows.push_back({GeoDistance(here, GeoPoint{poi.point.lon, poi.point.lat}), std::move(poi)});
+    if (rows.empty()) {
+        message("No POI's in the tours and POI lists.", "POI's");
+        return;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.metres < b.metres; });
+    if (rows.size() > 200) rows.resize(200);  // a list a finger can still page through
+    std::vector<std::string> labels;
+    for (const Row& r : rows)
+        labels.push_back((r.poi.name.empty() ? r.poi.symbol : r.poi.name) + "  " +
+                         FormatDistance("%.1f", r.metres, host_.flags().unitSystem()));
+    if (auto index = RunChoiceListDialog(system_, "POI's", labels)) {
+        moveMapTo({rows[*index].poi.point.lon, rows[*index].poi.point.lat});
+        ShellTrace("poi chosen %s", labels[*index].c_str());
     }
 }
 
@@ -1093,7 +1128,7 @@ void Shell::timeToPosition() {
         return;
     }
     moveMapTo({point->lon, point->lat});
-    ShellTrace("time2pos %s", TimeStampLabel(point->time).c_str());
+    ShellTrace("time2pos %s", TourPainter::TimeStampLabel(point->time, true, true).c_str());
 }
 
 // 0° -> 90° -> 180° -> 270° -> 0°, in the display driver's values.

@@ -55,6 +55,7 @@ enum : int {
     ID_CMD_NEW_TOUR = 40061,
     ID_CMD_IMPORT_TOUR = 40128,
     ID_CMD_TRACK_POI = 40141,
+    ID_CMD_POIS = 40143,
     ID_CMD_RESCAN = 40145,
     ID_CMD_HIDE = 40161,
     ID_CMD_OPEN = 40274,
@@ -185,6 +186,7 @@ private:
     void enterPosition();
     void showTimeStamps();
     void timeToPosition();
+    void showPoisHere();
     void moveMapTo(GeoPoint point);
     void hideToBackground();
     void doButtonAction(int action);

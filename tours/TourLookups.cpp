@@ -39,7 +39,33 @@ private:
     uint32_t bestGap_ = 0;
 };
 
+class NamedPoiWalker : public TourWalker {
+public:
+    explicit NamedPoiWalker(size_t limit) : limit_(limit) {}
+    void onPoint(const TourPoint& point) override { last_ = point; }
+    void onAttachedRecord(const AttachedRecord& record) override {
+        if (!record.isNamedPoi() || record.removed() || pois.size() >= limit_) return;
+        auto named = NamedPoiRecord::From(record);
+        if (!named) return;
+        NamedPoi poi{last_, {}, named->symbol};
+        if (named->nameOffset != 0 && tour())
+            if (auto text = tour()->readText(pointOffset() + named->nameOffset)) poi.name = *text;
+        pois.push_back(std::move(poi));
+    }
+    std::vector<NamedPoi> pois;
+
+private:
+    size_t limit_;
+    TourPoint last_;
+};
+
 }  // namespace
+
+std::vector<NamedPoi> CollectNamedPois(Tour& tour, size_t limit) {
+    NamedPoiWalker w(limit);
+    w.walk(&tour);
+    return std::move(w.pois);
+}
 
 std::vector<TimeStampMark> CollectTimeStamps(Tour& tour) {
     TimeStampWalker w;

@@ -3,6 +3,7 @@
 // track point nearest to a moment.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tours/Tour.h"
@@ -20,5 +21,14 @@ std::vector<TimeStampMark> CollectTimeStamps(Tour& tour);
 // The track point whose time is nearest to `time` (waypoints, POI points and
 // points without a time are passed over); nothing for a tour without one.
 std::optional<TourPoint> PointNearestTime(Tour& tour, uint32_t time);
+
+struct NamedPoi {
+    TourPoint point;
+    std::string name;    // UTF-8, empty when the POI has none
+    std::string symbol;  // 8-bit symbol name
+};
+
+// The named POIs of a tour (removed ones left out), at most `limit`.
+std::vector<NamedPoi> CollectNamedPois(Tour& tour, size_t limit = 10000);
 
 }  // namespace trek

@@ -129,6 +129,7 @@ TEST(NativeCommandsProcess, NewTourPoiAndCloseTour) {
              "wait 3000",
              "answer ok", "command 40141",     // Track: POI
              "wait 300",
+             "answer ok", "command 40143",     // the POI's list: the one just set is there
              "answer ok", "command 2078",      // the timestamp list: go to the first
              "answer ok", "command 220",       // Time2Pos at the moment now
              "wait 300", "command 40017", "wait 200"},
@@ -145,13 +146,15 @@ TEST(NativeCommandsProcess, NewTourPoiAndCloseTour) {
     ASSERT_FALSE(recording.empty()) << t.errors();
     EXPECT_EQ(closed, recording);
     EXPECT_TRUE(poi);
-    int timestamps = 0, time2pos = 0;
+    int timestamps = 0, time2pos = 0, chosen = 0;
     for (const auto& l : lines) {
         timestamps += l.rfind("timestamp ", 0) == 0;
         time2pos += l.rfind("time2pos ", 0) == 0;
+        chosen += l.rfind("poi chosen ", 0) == 0;
     }
     EXPECT_EQ(timestamps, 1);
     EXPECT_EQ(time2pos, 1);
+    EXPECT_EQ(chosen, 1);
     EXPECT_NE(recording.find("/root/Tour/T"), std::string::npos) << recording;
     struct stat st;
     ASSERT_EQ(stat(recording.c_str(), &st), 0);
