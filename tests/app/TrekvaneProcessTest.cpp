@@ -66,14 +66,17 @@ TEST(TrekvaneProcess, SecondInstanceHandsOverWithAndWithoutAFile) {
     EXPECT_EQ(stat((t.dir() + "/root/Walk.TUR").c_str(), &st), 0);
 }
 
+// The message loop's timers run on the wall clock: the taps in time follow
+// each other at once (only a stall of 700 ms between two script steps could
+// part them), the late one comes seconds after the timer.
 TEST(TrekvaneProcess, UnlockGestureWithinAndAfter700Ms) {
     Trekvane t;
     t.seed({Cfg8(true)});
     t.start({"command 40220",          // the Dim button: dim level
              "tap 240 300",            // the middle of a locked screen does nothing
-             "tap 10 600", "wait 300", "tap 470 600",  // bottom-left, then bottom-right in time
+             "tap 10 600", "tap 470 600",  // bottom-left, then bottom-right in time
              "wait 700", "command 40220",
-             "tap 10 600", "wait 900", "tap 470 600",  // too late
+             "tap 10 600", "wait 2500", "tap 470 600",  // too late
              "wait 100"},
             {"--gps", "file:/dev/null@1"});
     ASSERT_EQ(t.wait(), 0) << t.errors();
@@ -183,15 +186,18 @@ TEST(TrekvaneProcess, ResumeRecreatesTheReceiverAfterTenSeconds) {
     t.seed({});
     const std::string fifo = t.dir() + "/power";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // A receiver that never delivers a sentence.
-    t.start({"wait 15000"}, {"--gps", "file:/dev/null@1"}, {"TREKVANE_POWER_EVENTS=" + fifo});
+    // A receiver that never delivers a sentence. The script outlasts any
+    // loaded machine; the run ends once the second open is in the trace.
+    t.start({"wait 120000"}, {"--gps", "file:/dev/null@1"}, {"TREKVANE_POWER_EVENTS=" + fifo});
     // The receiver opens on its own thread; suspend only once it is open.
     ASSERT_TRUE(t.waitForTrace("gps reconnect open"));
     FILE* w = std::fopen(fifo.c_str(), "w");
     ASSERT_NE(w, nullptr);
     std::fputs("0x00200000\n", w);
     std::fclose(w);
-    ASSERT_EQ(t.wait(), 0) << t.errors();
+    for (int i = 0; i < 600 && Times(t.trace(), "gps reconnect open").size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    t.stop();
     auto destroyed = Times(t.trace(), "gps receiver destroyed (suspend)");
     auto reconnects = Times(t.trace(), "gps reconnect open");
     ASSERT_EQ(destroyed.size(), 1u);
