@@ -84,18 +84,22 @@ void cUTM::LatLonToUtm(int forcedZone) {
 
     const double phi = latitude * utm::kDegToRad;
     const double dl = (longitude - (6.0 * zone - 183.0)) * utm::kDegToRad;
-    const double s = std::sin(phi), c = std::cos(phi);
-    const double t = s / c;
-    const double T = t * t;
-    const double C = k_.ep2 * c * c;
-    const double N = k_.a / std::sqrt(1.0 - k_.e2 * s * s);
+    double s, c;
+    geo_detail::SinCos(phi, s, c);  // the series within +-1.6 rad: no libm call for UTM latitudes
+    // The classic series with T = tan^2 phi multiplied out against the powers
+    // of cos phi it comes with: (1 - T + C) cos^3 = cos (cos^2 - sin^2 + C cos^2),
+    // and likewise for the northing term, so that no tangent (no division by
+    // cos phi) is needed. The only division left is nu = a / sqrt(w).
+    const double c2 = c * c, s2 = s * s;
+    const double C = k_.ep2 * c2;
+    const double N = k_.a / std::sqrt(1.0 - k_.e2 * s2);
     const double M = utm_detail::ArcFromSinCos(k_, phi, s, c);
-    const double c3 = c * c * c;
     const double dl2 = dl * dl;
+    const double kN = utm::kScale * N;
 
-    easting = utm::kScale * N * (c * dl + (1.0 - T + C) * c3 * dl2 * dl / 6.0) + utm::kFalseEasting + 0.5;
-    northing = utm::kScale * M + utm::kScale * N * s * c * dl2 / 2.0 +
-               utm::kScale * N * s * c3 * (5.0 - T + 9.0 * C + 4.0 * C * C) * dl2 * dl2 / 24.0 +
+    easting = kN * c * dl * (1.0 + (c2 - s2 + C * c2) * dl2 * (1.0 / 6.0)) + utm::kFalseEasting + 0.5;
+    northing = utm::kScale * M +
+               kN * s * c * dl2 * (0.5 + (5.0 * c2 - s2 + (9.0 * C + 4.0 * C * C) * c2) * dl2 * (1.0 / 24.0)) +
                (phi < 0 ? utm::kFalseNorthing : 0.0) + 0.5;
     if (northing > 9999999.0) northing = 9999999.0;
 }

@@ -2,6 +2,9 @@
 // back per calibration kind, the description reader, and tile addressing.
 #include <benchmark/benchmark.h>
 
+#include <random>
+#include <vector>
+
 #include "maps/calibration/DescriptionFile.h"
 #include "maps/calibration/MapCalibration.h"
 #include "maps/tiles/TileAddress.h"
@@ -18,14 +21,37 @@ std::unique_ptr<MapCalibration> Munich(CalibrationKind kind) {
     return cal;
 }
 
+// Positions on the map (between its reference points) and pixels of its
+// image, made once: every timed call converts a point a drawing would.
+constexpr size_t kSetSize = 4096;  // a power of two: the index wraps with a mask
+const std::vector<GeoPoint>& MapPositions() {
+    static const std::vector<GeoPoint> set = [] {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> lon(11.40, 11.75), lat(48.05, 48.25);
+        std::vector<GeoPoint> v;
+        for (size_t i = 0; i < kSetSize; ++i) v.push_back({DegreesToGeo(lon(rng)), DegreesToGeo(lat(rng))});
+        return v;
+    }();
+    return set;
+}
+const std::vector<std::pair<int, int>>& MapPixels() {
+    static const std::vector<std::pair<int, int>> set = [] {
+        std::mt19937 rng(12);
+        std::uniform_int_distribution<int> x(0, 3999), y(0, 2999);
+        std::vector<std::pair<int, int>> v;
+        for (size_t i = 0; i < kSetSize; ++i) v.emplace_back(x(rng), y(rng));
+        return v;
+    }();
+    return set;
+}
+
 void BM_GeoToPixel(benchmark::State& state) {
     auto cal = Munich(CalibrationKind(state.range(0)));
     state.SetLabel(cal->kindName());
-    int32_t lon = DegreesToGeo(11.5), lat = DegreesToGeo(48.1);
+    const std::vector<GeoPoint>& positions = MapPositions();
+    size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cal->GeoToPixel(GeoPoint{lon, lat}));
-        lon += 37;
-        lat += 11;
+        benchmark::DoNotOptimize(cal->GeoToPixel(positions[i++ & (kSetSize - 1)]));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -34,10 +60,11 @@ BENCHMARK(BM_GeoToPixel)->DenseRange(0, 6);
 void BM_PixelToGeo(benchmark::State& state) {
     auto cal = Munich(CalibrationKind(state.range(0)));
     state.SetLabel(cal->kindName());
-    int32_t x = 0;
+    const auto& pixels = MapPixels();
+    size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cal->PixelToGeo(x & 4095, 1500));
-        ++x;
+        const auto& [x, y] = pixels[i++ & (kSetSize - 1)];
+        benchmark::DoNotOptimize(cal->PixelToGeo(x, y));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -59,10 +86,11 @@ void BM_ParseDescription(benchmark::State& state) {
 BENCHMARK(BM_ParseDescription);
 
 void BM_LatLonToTile(benchmark::State& state) {
-    int32_t lon = DegreesToGeo(11.5), lat = DegreesToGeo(48.1);
+    const std::vector<GeoPoint>& positions = MapPositions();
+    size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LatLonToTile(lon, lat, 15));
-        lon += 101;
+        const GeoPoint& p = positions[i++ & (kSetSize - 1)];
+        benchmark::DoNotOptimize(LatLonToTile(p.lon, p.lat, 15));
     }
 }
 BENCHMARK(BM_LatLonToTile);

@@ -2,6 +2,9 @@
 // 150 MB; TREK_BENCH_POINTS changes the count), side by side with expat's bare
 // parse (xmlwf) and GPSBabel when they are installed. Each run happens in a
 // child process so that its peak memory (maximum resident set) is its own.
+// Each of our runs reports how many points it handled, and the benchmark
+// fails unless every point arrived (for the import, counted again in the
+// tour file it wrote).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -12,11 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tours/Tour.h"
+#include "tours/TourWalker.h"
 #include "tours/exchange/GpxImporter.h"
 #include "tours/exchange/TourExport.h"
 #include "tours/exchange/TourImport.h"
@@ -75,12 +80,23 @@ struct ChildRun {
     double cpuSeconds = 0;  // user + system: steadier than wall time on a busy machine
     double peakMB = 0;
     bool ok = false;
+    long points = -1;  // what the child reported handling; -1: nothing reported
 };
 
-ChildRun Measure(const std::function<int()>& work) {
+// Runs work in a child; it returns the points it handled (negative: failed),
+// which come back through a pipe.
+ChildRun Measure(const std::function<long()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
-    if (pid == 0) _exit(work());
+    if (pid == 0) {
+        close(fds[0]);
+        const long points = work();
+        if (write(fds[1], &points, sizeof points) != sizeof points) _exit(3);
+        _exit(points < 0 ? 1 : 0);
+    }
+    close(fds[1]);
     int status = 0;
     struct rusage usage {};
     wait4(pid, &status, 0, &usage);
@@ -89,6 +105,9 @@ ChildRun Measure(const std::function<int()>& work) {
     r.peakMB = usage.ru_maxrss / 1024.0;
     r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    long points = -1;
+    if (read(fds[0], &points, sizeof points) == sizeof points) r.points = points;
+    close(fds[0]);
     return r;
 }
 
@@ -100,7 +119,7 @@ ChildRun MeasureProgram(std::vector<std::string> argv) {
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         execvp(args[0], args.data());
-        return 127;
+        return -1L;
     });
 }
 
@@ -109,6 +128,10 @@ void Report(benchmark::State& state, const ChildRun& r) {
     state.counters["peak_MB"] = r.peakMB;
     state.counters["cpu_s"] = r.cpuSeconds;
     state.counters["MB_per_s"] = std::filesystem::file_size(BigGpx()) / 1e6 / r.seconds;
+    if (r.points >= 0) {
+        state.counters["points"] = static_cast<double>(r.points);
+        if (r.points != PointCount()) state.SkipWithError("not every point arrived");
+    }
     if (!r.ok) state.SkipWithError("the run failed");
 }
 
@@ -116,18 +139,31 @@ struct NullObserver : ImportObserver {
     void importMessage(const std::string&, const std::string&) override {}
 };
 
-int ImportOnce() {
+// The track points the import reported.
+long ImportOnce() {
     NullObserver observer;
     TourImport import;
     ImportRequest request{BigGpx(), Folder() + "/big.TUR", 1, ""};
-    if (import.start(request, observer) != TourImport::Start::Started) return 1;
+    if (import.start(request, observer) != TourImport::Start::Started) return -1;
     import.join();
-    return import.result().ok ? 0 : 1;
+    return import.result().ok ? import.result().trackPoints : -1;
+}
+
+// The points in a tour file, counted by walking it.
+long PointsInTour(const std::string& path) {
+    Tour tour("big", path);
+    TourWalker walker;
+    return walker.walk(&tour) ? static_cast<long>(walker.pointCount()) : -1;
 }
 
 void BM_ImportGpxToTour(benchmark::State& state) {
     BigGpx();
-    for (auto _ : state) Report(state, Measure(ImportOnce));
+    for (auto _ : state) {
+        Report(state, Measure(ImportOnce));
+        const long inFile = PointsInTour(Folder() + "/big.TUR");  // outside the measured child
+        state.counters["points_in_file"] = static_cast<double>(inFile);
+        if (inFile != PointCount()) state.SkipWithError("the tour file lacks points");
+    }
 }
 
 struct NullSink : ImportSink {
@@ -145,26 +181,37 @@ void BM_ParseGpxOnly(benchmark::State& state) {
         Report(state, Measure([] {
                    FileInput input;
                    NullSink sink;
-                   if (!input.open(BigGpx())) return 1;
-                   return GpxImporter().run(input, sink, nullptr).ok && sink.n == PointCount() ? 0 : 1;
+                   if (!input.open(BigGpx())) return -1L;
+                   return GpxImporter().run(input, sink, nullptr).ok ? sink.n : -1L;
                }));
     }
 }
 
 void BM_ExportTourToGpx(benchmark::State& state) {
     BigGpx();
-    if (!std::filesystem::exists(Folder() + "/big.TUR") && ImportOnce() != 0) {
+    if (!std::filesystem::exists(Folder() + "/big.TUR") && ImportOnce() != PointCount()) {
         state.SkipWithError("import failed");
         return;
     }
     for (auto _ : state) {
         Report(state, Measure([] {
                    Tour tour("big", Folder() + "/big.TUR");
-                   if (!tour.readHeader()) return 1;
+                   if (!tour.readHeader()) return -1L;
                    ExportOptions options;
                    auto reports = ExportTour(tour, Folder() + "/out", options);
-                   return !reports.empty() && reports[0].written && reports[0].points == PointCount() ? 0 : 1;
+                   return !reports.empty() && reports[0].written ? reports[0].points : -1L;
                }));
+        // The track points in the written files, counted outside the measured child.
+        long inFiles = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder() + "/out")) {
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".GPX" && extension != ".gpx") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            for (std::string line; std::getline(in, line);)
+                for (size_t at = line.find("<trkpt"); at != std::string::npos; at = line.find("<trkpt", at + 6)) ++inFiles;
+        }
+        state.counters["points_in_file"] = static_cast<double>(inFiles);
+        if (inFiles != PointCount()) state.SkipWithError("the exported file lacks points");
     }
 }
 

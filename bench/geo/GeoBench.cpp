@@ -1,7 +1,10 @@
 // Throughput of the geodesy hot paths, and, when PROJ is available, the same
-// conversions with PROJ for comparison. After the run a summary gives each of
-// our rates as a multiple of PROJ's, and the largest difference between our
-// UTM and PROJ's (an independent transverse Mercator).
+// conversions with PROJ for comparison. UTM is compared with both of PROJ's
+// transverse Mercators: the exact one (Poder/Engsager, the default) and the
+// series of +approx, which is of the same class as ours. After the run a
+// summary gives each rate as a multiple of PROJ's, and beside it each
+// method's worst error against an independent reference (Krueger's series,
+// tests/geo/KruegerTm.h), so that a faster but coarser method shows as such.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +19,7 @@
 #include "geo/GeoUnits.h"
 #include "geo/Projection.h"
 #include "geo/Utm.h"
+#include "tests/geo/KruegerTm.h"
 
 #ifdef TREK_HAVE_PROJ
 #include <proj.h>
@@ -27,26 +31,33 @@ using namespace trek;
 constexpr double kDeg = 0.017453292519943295;
 constexpr size_t kPoints = 1 << 16;
 
-// Points across zone 32 (6°..12° E) from 80° S to 84° N, in degrees.
+// Points across zone 32 (6°..12° E) from 80° S to 84° N, in degrees, with
+// their UTM from the reference (not from the code under test).
 struct PointSet {
     std::vector<double> lat, lon;          // degrees
     std::vector<double> latRad, lonRad;    // radians
-    std::vector<double> easting, northing; // our UTM of each point (true values)
+    std::vector<double> easting, northing; // reference UTM; southern northings negative
     std::vector<char> band;
     PointSet() {
         std::mt19937_64 rng(42);
         std::uniform_real_distribution<double> la(-80.0, 84.0), lo(6.0, 12.0);
+        const trek::testing::KruegerTm reference;
         for (size_t i = 0; i < kPoints; ++i) {
             lat.push_back(la(rng));
             lon.push_back(lo(rng));
             latRad.push_back(lat.back() * kDeg);
             lonRad.push_back(lon.back() * kDeg);
-            cUTM u;
-            u.SetLatLon(lat.back(), lon.back(), 32);
-            easting.push_back(u.easting - 0.5);
-            northing.push_back(u.northing - 0.5 - (lat.back() < 0 ? 10000000.0 : 0.0));
+            double x, y;
+            reference.Forward(latRad.back(), (lon.back() - 9.0) * kDeg, x, y);
+            easting.push_back(x + 500000.0);
+            northing.push_back(y);
             band.push_back(lat.back() < 0 ? 'C' : 'N');
         }
+    }
+    // Distance in metres between a latitude/longitude (degrees) and point i.
+    double metresFrom(size_t i, double latDeg, double lonDeg) const {
+        const double m = 6378137.0 * kDeg;
+        return std::hypot((latDeg - lat[i]) * m, (lonDeg - lon[i]) * m * std::cos(latRad[i]));
     }
 };
 
@@ -222,6 +233,8 @@ struct ProjHandle {
     }
 };
 
+// The inputs are copied into the arrays PROJ converts in place outside the
+// timed part: only the conversion is measured.
 void ProjBatch(benchmark::State& state, const char* def, PJ_DIRECTION dir, const std::vector<double>& inX,
                const std::vector<double>& inY) {
     ProjHandle h(def);
@@ -231,8 +244,10 @@ void ProjBatch(benchmark::State& state, const char* def, PJ_DIRECTION dir, const
     }
     std::vector<double> x(inX.size()), y(inY.size());
     for (auto _ : state) {
+        state.PauseTiming();
         x = inX;
         y = inY;
+        state.ResumeTiming();
         proj_trans_generic(h.pj, dir, x.data(), sizeof(double), x.size(), y.data(), sizeof(double), y.size(),
                            nullptr, 0, 0, nullptr, 0, 0);
         benchmark::DoNotOptimize(x.data());
@@ -240,21 +255,22 @@ void ProjBatch(benchmark::State& state, const char* def, PJ_DIRECTION dir, const
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * inX.size()));
 }
 
+// PROJ's two transverse Mercators: 0 exact (the default), 1 the +approx series.
+const char* const kProjUtm[] = {"+proj=utm +zone=32 +ellps=WGS84", "+proj=utm +zone=32 +ellps=WGS84 +approx"};
+const char* const kProjUtmLabel[] = {"exact", "approx"};
+
 void BM_ProjUtmForward(benchmark::State& state) {
-    ProjBatch(state, "+proj=utm +zone=32 +ellps=WGS84", PJ_FWD, Points().lonRad, Points().latRad);
+    state.SetLabel(kProjUtmLabel[state.range(0)]);
+    ProjBatch(state, kProjUtm[state.range(0)], PJ_FWD, Points().lonRad, Points().latRad);
 }
-BENCHMARK(BM_ProjUtmForward);
+BENCHMARK(BM_ProjUtmForward)->DenseRange(0, 1);
 
 void BM_ProjUtmInverse(benchmark::State& state) {
-    const PointSet& p = Points();
-    std::vector<double> e(kPoints), n(kPoints);
-    for (size_t i = 0; i < kPoints; ++i) {
-        e[i] = p.easting[i];
-        n[i] = p.northing[i];  // "+proj=utm" without +south: southern northings negative
-    }
-    ProjBatch(state, "+proj=utm +zone=32 +ellps=WGS84", PJ_INV, e, n);
+    state.SetLabel(kProjUtmLabel[state.range(0)]);
+    // "+proj=utm" without +south: southern northings negative, as in the point set.
+    ProjBatch(state, kProjUtm[state.range(0)], PJ_INV, Points().easting, Points().northing);
 }
-BENCHMARK(BM_ProjUtmInverse);
+BENCHMARK(BM_ProjUtmInverse)->DenseRange(0, 1);
 
 void BM_ProjProjectionForward(benchmark::State& state) {
     const ProjCase& c = kProjCases[state.range(0)];
@@ -274,27 +290,39 @@ void BM_ProjProjectionInverse(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjProjectionInverse)->DenseRange(0, 3);
 
-// Largest distance between our UTM and PROJ's over the point set, in metres.
-void PrintAccuracyAgainstProj() {
+// Worst forward and inverse errors (metres) of PROJ's UTM against the reference.
+std::pair<double, double> ProjUtmErrors(const char* def) {
     const PointSet& p = Points();
-    ProjHandle h("+proj=utm +zone=32 +ellps=WGS84");
+    ProjHandle h(def);
     std::vector<double> x = p.lonRad, y = p.latRad;
     proj_trans_generic(h.pj, PJ_FWD, x.data(), sizeof(double), x.size(), y.data(), sizeof(double), y.size(), nullptr,
                        0, 0, nullptr, 0, 0);
-    double worstFwd = 0, worstInv = 0;
-    cUTM u;
+    std::vector<double> lon = p.easting, lat = p.northing;
+    proj_trans_generic(h.pj, PJ_INV, lon.data(), sizeof(double), lon.size(), lat.data(), sizeof(double), lat.size(),
+                       nullptr, 0, 0, nullptr, 0, 0);
+    double fwd = 0, inv = 0;
     for (size_t i = 0; i < kPoints; ++i) {
-        worstFwd = std::max(worstFwd, std::hypot(p.easting[i] - x[i], p.northing[i] - y[i]));
-        // Inverse of PROJ's exact coordinates, compared with the start point.
-        u.SetUtm(32, p.band[i], x[i], y[i] + (p.band[i] == 'C' ? 10000000.0 : 0.0));
-        const double m = 6378137.0 * kDeg;
-        worstInv = std::max(worstInv, std::hypot((u.latitude - p.lat[i]) * m,
-                                                 (u.longitude - p.lon[i]) * m * std::cos(p.latRad[i])));
+        fwd = std::max(fwd, std::hypot(x[i] - p.easting[i], y[i] - p.northing[i]));
+        inv = std::max(inv, p.metresFrom(i, lat[i] / kDeg, lon[i] / kDeg));
     }
-    std::printf("UTM accuracy against PROJ over %zu points of zone 32, 80S..84N: forward %.4f m, inverse %.4f m\n",
-                kPoints, worstFwd, worstInv);
+    return {fwd, inv};
 }
 #endif
+
+// Worst forward and inverse errors (metres) of our UTM against the reference.
+std::pair<double, double> OurUtmErrors() {
+    const PointSet& p = Points();
+    double fwd = 0, inv = 0;
+    cUTM u;
+    for (size_t i = 0; i < kPoints; ++i) {
+        u.SetLatLon(p.lat[i], p.lon[i], 32);
+        const double n = u.northing - 0.5 - (p.band[i] == 'C' ? 10000000.0 : 0.0);  // +0.5: truncation rounds
+        fwd = std::max(fwd, std::hypot(u.easting - 0.5 - p.easting[i], n - p.northing[i]));
+        u.SetUtm(32, p.band[i], p.easting[i], p.northing[i] + (p.band[i] == 'C' ? 10000000.0 : 0.0));
+        inv = std::max(inv, p.metresFrom(i, u.latitude, u.longitude));
+    }
+    return {fwd, inv};
+}
 
 // Collects items/s per benchmark so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -315,10 +343,24 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto rate = [&](const std::string& name) {
+        auto it = reporter.rate.find(name);
+        return it == reporter.rate.end() ? 0.0 : it->second;
+    };
+    const auto ours = OurUtmErrors();
+    std::printf("\nUTM over %zu points of zone 32, 80S..84N; worst errors against Krueger's series:\n", kPoints);
+    std::printf("  %-14s forward %7.2f M/s  worst %.6f m | inverse %7.2f M/s  worst %.6f m\n", "ours",
+                rate("BM_UtmForward") / 1e6, ours.first, rate("BM_UtmInverse") / 1e6, ours.second);
 #ifdef TREK_HAVE_PROJ
+    for (int k = 0; k < 2; ++k) {
+        const auto err = ProjUtmErrors(kProjUtm[k]);
+        const double f = rate("BM_ProjUtmForward/" + std::to_string(k)), i = rate("BM_ProjUtmInverse/" + std::to_string(k));
+        std::printf("  PROJ %-9s forward %7.2f M/s  worst %.6f m | inverse %7.2f M/s  worst %.6f m"
+                    "  -> ours forward x%.2f, inverse x%.2f\n",
+                    kProjUtmLabel[k], f / 1e6, err.first, i / 1e6, err.second,
+                    f > 0 ? rate("BM_UtmForward") / f : 0.0, i > 0 ? rate("BM_UtmInverse") / i : 0.0);
+    }
     const std::pair<const char*, const char*> pairs[] = {
-        {"BM_UtmForward", "BM_ProjUtmForward"},
-        {"BM_UtmInverse", "BM_ProjUtmInverse"},
         {"BM_ProjectionForward/0", "BM_ProjProjectionForward/0"},
         {"BM_ProjectionForward/1", "BM_ProjProjectionForward/1"},
         {"BM_ProjectionForward/2", "BM_ProjProjectionForward/2"},
@@ -328,14 +370,12 @@ int main(int argc, char** argv) {
         {"BM_ProjectionInverse/2", "BM_ProjProjectionInverse/2"},
         {"BM_ProjectionInverse/3", "BM_ProjProjectionInverse/3"},
     };
-    std::printf("\nthroughput as a multiple of PROJ's (proj_trans_generic, batch):\n");
+    std::printf("\ncalibration projections as a multiple of PROJ's (proj_trans_generic, batch, spherical):\n");
     for (auto [ours, theirs] : pairs) {
-        auto a = reporter.rate.find(ours), b = reporter.rate.find(theirs);
-        if (a == reporter.rate.end() || b == reporter.rate.end() || b->second == 0) continue;
-        std::printf("  %-24s %6.2f M/s   PROJ %6.2f M/s   ratio %.2f\n", ours, a->second / 1e6, b->second / 1e6,
-                    a->second / b->second);
+        const double a = rate(ours), b = rate(theirs);
+        if (a == 0 || b == 0) continue;
+        std::printf("  %-24s %6.2f M/s   PROJ %6.2f M/s   ratio %.2f\n", ours, a / 1e6, b / 1e6, a / b);
     }
-    PrintAccuracyAgainstProj();
 #else
     std::printf("\nPROJ not available: no comparison\n");
 #endif

@@ -1,5 +1,6 @@
 // Throughput from bytes in the ring to parsed records, on a log with GGA,
-// RMC, GSA and three GSV sentences every second (about 400 bytes a fix).
+// RMC, GSA and three GSV sentences every second (about 400 bytes a fix). The
+// positions posted are counted: a pass that loses a fix fails.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "gps/GpsDecoder.h"
+#include "gps/GpsMessages.h"
 #include "gps/GpsRing.h"
 #include "gps/NmeaFields.h"
 
@@ -48,13 +50,15 @@ std::string RealisticLog(int fixes, size_t* sentences) {
 }
 
 struct CountingEvents : GpsDecoderEvents {
-    uint64_t posts = 0;
-    void post(uint32_t) override { ++posts; }
+    uint64_t positions = 0;
+    void post(uint32_t message) override { positions += message == UM_POSITION; }
 };
+
+constexpr int kFixes = 20000;
 
 void RingToRecords(benchmark::State& state, size_t chunk) {
     size_t sentences = 0;
-    static const std::string log = RealisticLog(20000, &sentences);
+    static const std::string log = RealisticLog(kFixes, &sentences);
     static const size_t count = sentences;
     CountingEvents events;
     GpsRunState run;
@@ -71,6 +75,10 @@ void RingToRecords(benchmark::State& state, size_t chunk) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+    // Every GGA of every pass must have become a position.
+    const double perPass = static_cast<double>(events.positions) / static_cast<double>(state.iterations());
+    state.counters["fixes_per_pass"] = perPass;
+    if (perPass != kFixes) state.SkipWithError("not every fix arrived");
     state.counters["sentences/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate);
 }

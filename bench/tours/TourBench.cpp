@@ -1,11 +1,15 @@
-// Tour files: the statistics walk of a 1 000 000-point tour, appending points
-// (live with a flush to storage per point, and as an import), and a walk over a
-// small view of a large tour that skips blocks.
+// Tour files: the statistics walk of a 1 000 000-point tour (from the page
+// cache, and from storage with the file's pages dropped before each walk),
+// appending points (live with a flush to storage per point, and as an import),
+// and a walk over a small view of a large tour that skips blocks. The scratch
+// files are removed when the run ends.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "tours/TourRecorder.h"
 #include "tours/TourWalker.h"
@@ -20,43 +24,70 @@ std::string ScratchFile(const char* folder, const char* name) {
     return std::string(folder) + "/trek-bench-" + std::to_string(getpid()) + "-" + name;
 }
 
-// One million points along a wiggly line crossing about 170 cells.
-const std::string& MillionPointTour() {
-    static const std::string path = [] {
-        const std::string p = ScratchFile("/tmp", "million.TUR");
-        std::remove(p.c_str());
-        Tour tour("m", p);
+constexpr uint32_t kMillion = 1000000;
+
+// One million points along a wiggly line crossing about 170 cells (36 MB),
+// written once a run and removed at its end.
+struct MillionPointFile {
+    std::string path = ScratchFile("/var/tmp", "million.TUR");
+    MillionPointFile() {
+        std::remove(path.c_str());
+        Tour tour("m", path);
         TourRecorder rec(tour, {});
         rec.start();
-        for (int i = 0; i < 1000000; ++i) {
+        for (uint32_t i = 0; i < kMillion; ++i) {
             TourPoint pt;
-            pt.lon = 20000000 + i * 20;
-            pt.lat = kLat + (i % 200) * 3;
-            pt.alt = 50000 + (i % 5000);
+            pt.lon = 20000000 + int32_t(i) * 20;
+            pt.lat = kLat + int32_t(i % 200) * 3;
+            pt.alt = 50000 + int32_t(i % 5000);
             pt.speed = uint16_t(i % 1000);
-            pt.time = uint32_t(i);
+            pt.time = i;
             rec.appendRecord(pt, false, 0, false);
         }
-        return p;
-    }();
-    return path;
+    }
+    ~MillionPointFile() { std::remove(path.c_str()); }
+};
+const std::string& MillionPointTour() {
+    static const MillionPointFile file;
+    return file.path;
 }
 
-void BM_StatisticsWalk(benchmark::State& state) {
+// Asks the kernel to drop the file's cached pages, so that the next read
+// comes from storage.
+void DropFromPageCache(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+void StatisticsWalk(benchmark::State& state, bool cold) {
     Tour tour("m", MillionPointTour());
     uint64_t points = 0;
     double distance = 0;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            DropFromPageCache(MillionPointTour());
+            state.ResumeTiming();
+        }
         TourWalker w;
         w.walk(&tour);
+        if (w.statistics().points != kMillion) state.SkipWithError("the walk did not see every point");
         points += w.statistics().points;
         distance = w.statistics().distance;
     }
     benchmark::DoNotOptimize(distance);
     state.SetItemsProcessed(int64_t(points));
-    state.counters["points_per_s"] = benchmark::Counter(double(points), benchmark::Counter::kIsRate);
+    state.counters["points_per_walk"] = double(points) / double(state.iterations());
 }
-BENCHMARK(BM_StatisticsWalk)->Unit(benchmark::kMillisecond);
+// The file was just written: its pages are in memory, so this is decoding
+// and statistics, not storage.
+void BM_StatisticsWalkPageCached(benchmark::State& state) { StatisticsWalk(state, false); }
+void BM_StatisticsWalkFromStorage(benchmark::State& state) { StatisticsWalk(state, true); }
+BENCHMARK(BM_StatisticsWalkPageCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsWalkFromStorage)->Unit(benchmark::kMillisecond);
 
 // Live recording: every point written and flushed to storage (fdatasync).
 void AppendForced(benchmark::State& state, const char* folder) {

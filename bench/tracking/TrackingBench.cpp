@@ -1,6 +1,9 @@
 // Full redraws of a 480 x 640 map view: the sample raster map with a tour of
 // 100 000 points all in view, and with a tour of 1 000 000 points of which a
 // small part is in view. Goal: under 16 ms a redraw, so that panning is fluid.
+// Most redraws draw from the map window decoded at the first one (the
+// benchmarks named ...FromDecodedWindow measure that); one benchmark decodes
+// the window again at every redraw, as a jump to another part of the map does.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <random>
 
 #include "maps/catalogue/MapCatalogue.h"
+#include "maps/image/RasterMap.h"
 #include "settings/FlagWords.h"
 #include "tours/Tour.h"
 #include "tours/TourRecorder.h"
@@ -112,9 +116,28 @@ void Redraw(benchmark::State& state, Tour* tour) {
     }
 }
 
-void BM_RedrawRasterMap100kPointsInView(benchmark::State& state) { Redraw(state, TheScene().dense.get()); }
-void BM_RedrawRasterMap1MPointsFewInView(benchmark::State& state) { Redraw(state, TheScene().long_.get()); }
-void BM_RedrawRasterMapNoTour(benchmark::State& state) { Redraw(state, nullptr); }
+void BM_RedrawFromDecodedWindowNoTour(benchmark::State& state) { Redraw(state, nullptr); }
+void BM_RedrawFromDecodedWindow100kPointsInView(benchmark::State& state) { Redraw(state, TheScene().dense.get()); }
+void BM_RedrawFromDecodedWindow1MPointsFewInView(benchmark::State& state) { Redraw(state, TheScene().long_.get()); }
+
+// The map window dropped before every redraw: the image region is decoded
+// again each time (the counter shows that it was).
+void BM_RedrawDecodingTheMapWindow(benchmark::State& state) {
+    auto view = TheScene().View(nullptr);
+    auto* raster = dynamic_cast<RasterMap*>(view->currentMap());
+    if (!raster) {
+        state.SkipWithError("the sample map is no raster map");
+        return;
+    }
+    view->render(true);
+    const int before = raster->decodeCount();
+    for (auto _ : state) {
+        raster->ReleaseWindow();
+        benchmark::DoNotOptimize(view->render(true).data());
+    }
+    state.counters["decodes_per_redraw"] =
+        static_cast<double>(raster->decodeCount() - before) / static_cast<double>(state.iterations());
+}
 
 // Panning: every redraw at a new centre, 8 pixels on.
 void BM_PanRasterMap100kPoints(benchmark::State& state) {
@@ -128,9 +151,10 @@ void BM_PanRasterMap100kPoints(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_RedrawRasterMapNoTour)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedrawRasterMap100kPointsInView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedrawRasterMap1MPointsFewInView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawFromDecodedWindowNoTour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawFromDecodedWindow100kPointsInView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawFromDecodedWindow1MPointsFewInView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawDecodingTheMapWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanRasterMap100kPoints)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Pieces of the shell that need no window: options, the proximity-sound
 // table, hardware keys through the device profile, power notifications, the
-// hours-to-UTC field.
+// hours-to-UTC field; and the unlock gesture on a headless window.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +14,15 @@
 #include "app/AppOptions.h"
 #include "app/FirstStartDialogs.h"
 #include "app/NativeDialogs.h"
+#include "app/InputGate.h"
 #include "app/KeyHandler.h"
 #include "app/PowerWatch.h"
 #include "app/ProximitySounds.h"
+#include "platform/gui/GuiMessages.h"
+#include "platform/gui/WindowSystem.h"
+#include "platform/gui/headless/HeadlessBackend.h"
 #include "settings/DeviceProfile.h"
+#include "ui/ViewHost.h"
 
 namespace trek {
 namespace {
@@ -103,6 +108,55 @@ TEST(ProximitySounds, EachWindowBeepsItsRoundsAndStopsWhenLeft) {
     sounds.onTimer(200);
     EXPECT_EQ(log.events, (std::vector<std::string>{"play 0", "set 200 10000", "play 0", "set 200 10000"}));
     EXPECT_FALSE(sounds.onTimer(203));
+}
+
+// The 700 ms of the gesture are a timer of the main window; here the test
+// fires it (disarm, as the shell does on TIMER_UNLOCK), so no wall clock
+// decides what is "in time".
+TEST(InputGate, UnlockGestureWithinTheWindowAndAfterIt) {
+    platform::MessageLoop loop;
+    platform::WindowSystem system(loop, std::make_unique<platform::HeadlessBackend>(platform::Size{480, 640}, 96));
+    platform::WindowDesc desc;
+    desc.rect = {0, 0, 480, 640};
+    platform::Window* main = system.create(desc);
+    system.setMainWindow(main);
+    FlagWords flags;
+    flags.set_backlightControl(1);
+    flags.set_dispLock(1);
+    flags.set_dimLevel(5);
+    flags.set_normalLevel(6);
+    ViewHost host(flags);
+    host.setMainWindow(main);
+    host.backlight().lcdCapability = 1;
+    InputGate gate(host);
+    auto tap = [&](int x, int y) {
+        platform::Message m;
+        m.window = main->id();
+        m.message = platform::WM_LBUTTONDOWN;
+        m.lParam = platform::MakeLParam(x, y);
+        gate.inspect(m, main);
+    };
+    auto dim = [&] { host.setBacklightLevel(static_cast<int>(flags.dimLevel())); };
+
+    dim();
+    tap(240, 300);  // the middle of a locked screen does nothing
+    EXPECT_FALSE(gate.armed());
+    EXPECT_TRUE(host.atDimLevel());
+    tap(470, 600);  // bottom-right first does nothing either
+    EXPECT_TRUE(host.atDimLevel());
+
+    tap(10, 600);  // bottom-left arms, bottom-right in time wakes
+    EXPECT_TRUE(gate.armed());
+    tap(470, 600);
+    EXPECT_FALSE(gate.armed());
+    EXPECT_TRUE(host.atNormalLevel());
+
+    dim();
+    tap(10, 600);
+    gate.disarm();  // the 700 ms timer fired
+    tap(470, 600);  // too late
+    EXPECT_TRUE(host.atDimLevel());
+    EXPECT_FALSE(gate.armed());
 }
 
 TEST(KeyHandler, ShortLongAndPlainCodes) {

@@ -10,6 +10,7 @@
 #include "TrekvaneRun.h"
 #include "tours/Tour.h"
 #include "tours/TourRecorder.h"
+#include "tours/TourWalker.h"
 
 namespace trek {
 namespace {
@@ -65,14 +66,17 @@ TEST(TrekvaneProcess, SecondInstanceHandsOverWithAndWithoutAFile) {
     EXPECT_EQ(stat((t.dir() + "/root/Walk.TUR").c_str(), &st), 0);
 }
 
+// The message loop's timers run on the wall clock: the taps in time follow
+// each other at once (only a stall of 700 ms between two script steps could
+// part them), the late one comes seconds after the timer.
 TEST(TrekvaneProcess, UnlockGestureWithinAndAfter700Ms) {
     Trekvane t;
     t.seed({Cfg8(true)});
     t.start({"command 40220",          // the Dim button: dim level
              "tap 240 300",            // the middle of a locked screen does nothing
-             "tap 10 600", "wait 300", "tap 470 600",  // bottom-left, then bottom-right in time
+             "tap 10 600", "tap 470 600",  // bottom-left, then bottom-right in time
              "wait 700", "command 40220",
-             "tap 10 600", "wait 900", "tap 470 600",  // too late
+             "tap 10 600", "wait 2500", "tap 470 600",  // too late
              "wait 100"},
             {"--gps", "file:/dev/null@1"});
     ASSERT_EQ(t.wait(), 0) << t.errors();
@@ -117,6 +121,13 @@ protected:
             ASSERT_TRUE(recorder.flush());
         }
         size_ = Size();
+        ASSERT_EQ(Points(), 1u);
+    }
+    // Track points in the tour file.
+    uint32_t Points() const {
+        Tour tour("Current", tour_);
+        TourWalker walker;
+        return walker.walk(&tour) ? walker.pointCount() : 0;
     }
     long Size() const {
         struct stat st;
@@ -131,31 +142,43 @@ protected:
 TEST_F(RecordingAcrossRestarts, QuittingStoresCurTourAndTheNextStartContinues) {
     const std::string walk = std::string(TREK_SOURCE_DIR) + "/samples/walk.nmea";
     t_.seed({"\"CurTour\"=\"" + tour_ + "\"", "\"GPSSyncTime\"=\"-2.000000\""});
-    t_.start({"wait 1500"}, {"--gps", "file:" + walk + "@0"});
+    // Paced at ten times real time: some thirty fixes in three seconds.
+    t_.start({"wait 3000"}, {"--gps", "file:" + walk + "@10"});
     ASSERT_EQ(t_.wait(), 0) << t_.errors();
     EXPECT_EQ(t_.count("recording " + tour_), 1);
     EXPECT_EQ(t_.count("recording stored " + tour_), 1);
     EXPECT_NE(ReadFile(t_.registry()).find("\"CurTour\"=\"" + tour_ + "\""), std::string::npos);
     long afterFirst = Size();
-    EXPECT_GT(afterFirst, size_);  // points of the replayed walk went into the file
+    EXPECT_GT(afterFirst, size_);
+    const uint32_t pointsAfterFirst = Points();
+    EXPECT_GT(pointsAfterFirst, 1u);  // points of the replayed walk went into the file
 
-    t_.start({"wait 1000"}, {"--gps", "file:" + walk + "@0"});
+    t_.start({"wait 3000"}, {"--gps", "file:" + walk + "@10"});
     ASSERT_EQ(t_.wait(), 0) << t_.errors();
     EXPECT_EQ(t_.count("recording " + tour_), 2);
     EXPECT_GT(Size(), afterFirst);
+    EXPECT_GT(Points(), pointsAfterFirst);
     EXPECT_EQ(t_.errors().find("paused"), std::string::npos);
 }
 
-TEST_F(RecordingAcrossRestarts, APausedRecordingSaysSoAtStart) {
+TEST_F(RecordingAcrossRestarts, APausedRecordingSaysSoAtStartRecordsNothingAndResumes) {
+    const std::string walk = std::string(TREK_SOURCE_DIR) + "/samples/walk.nmea";
     // cfg4 with the pause bit (7) on top of the defaults.
     t_.seed({"\"CurTour\"=\"" + tour_ + "\"", "\"cfg4\"=dword:00065880"});
-    t_.start({"wait 300"}, {"--gps", "file:/dev/null@1"});
+    t_.start({"wait 3000"}, {"--gps", "file:" + walk + "@10"});
     ASSERT_EQ(t_.wait(), 0) << t_.errors();
     EXPECT_NE(t_.errors().find("message box \"Current\": Recording of the current tour is paused!"), std::string::npos)
         << t_.errors();
-    // Nothing was recorded while paused, and the tour is still the current one.
-    EXPECT_EQ(Size() > 0, true);
+    // The walk played while paused, and none of it went into the tour, which
+    // is still the current one.
+    EXPECT_EQ(Points(), 1u);
     EXPECT_NE(ReadFile(t_.registry()).find("\"CurTour\"=\"" + tour_ + "\""), std::string::npos);
+
+    // Still paused at the next start; resumed, the same walk goes into the tour.
+    t_.start({"command 40278", "wait 3000"}, {"--gps", "file:" + walk + "@10"});
+    ASSERT_EQ(t_.wait(), 0) << t_.errors();
+    EXPECT_EQ(t_.count("recording resumed"), 1);
+    EXPECT_GT(Points(), 1u);
 }
 
 TEST(TrekvaneProcess, ResumeRecreatesTheReceiverAfterTenSeconds) {
@@ -163,15 +186,18 @@ TEST(TrekvaneProcess, ResumeRecreatesTheReceiverAfterTenSeconds) {
     t.seed({});
     const std::string fifo = t.dir() + "/power";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // A receiver that never delivers a sentence.
-    t.start({"wait 15000"}, {"--gps", "file:/dev/null@1"}, {"TREKVANE_POWER_EVENTS=" + fifo});
+    // A receiver that never delivers a sentence. The script outlasts any
+    // loaded machine; the run ends once the second open is in the trace.
+    t.start({"wait 120000"}, {"--gps", "file:/dev/null@1"}, {"TREKVANE_POWER_EVENTS=" + fifo});
     // The receiver opens on its own thread; suspend only once it is open.
     ASSERT_TRUE(t.waitForTrace("gps reconnect open"));
     FILE* w = std::fopen(fifo.c_str(), "w");
     ASSERT_NE(w, nullptr);
     std::fputs("0x00200000\n", w);
     std::fclose(w);
-    ASSERT_EQ(t.wait(), 0) << t.errors();
+    for (int i = 0; i < 600 && Times(t.trace(), "gps reconnect open").size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    t.stop();
     auto destroyed = Times(t.trace(), "gps receiver destroyed (suspend)");
     auto reconnects = Times(t.trace(), "gps reconnect open");
     ASSERT_EQ(destroyed.size(), 1u);

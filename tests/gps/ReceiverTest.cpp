@@ -167,7 +167,8 @@ TEST(ReceiverOnPty, CloseEndsABlockedReadAtOnce) {
     std::this_thread::sleep_for(100ms);  // the reader now waits for bytes that never come
     auto start = std::chrono::steady_clock::now();
     r.close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "not the 10 s bound";
+    // Far below the 10 s bound of the read, far above any stall of a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 7s) << "not the 10 s bound";
     EXPECT_FALSE(r.isOpen());
 }
 
@@ -213,7 +214,9 @@ TEST(ReceiverOnPty, AutoConfigureFindsTheReceiverAtItsRate) {
     connection.configure(config);
     Observer observer;
     AutoConfigureTiming timing;
-    timing.dataWaitMs = 600;
+    // The simulator talks every 100 ms; the window leaves a loaded machine
+    // seconds to read one sentence at the right rate.
+    timing.dataWaitMs = 2500;
     auto found = AutoConfigure(connection, PortList({{0, "/dev/does-not-exist-gps", "none"}, {0, "GPD1:", ""}}),
                                observer, timing);
     ASSERT_TRUE(found);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "gps/GpsDecoder.h"
 #include "gps/GpsFix.h"
@@ -16,6 +17,18 @@ namespace trek {
 namespace {
 
 using test::CountPixels;
+
+// The position of an RMC line, read here without the decoder: "DDMM.mmmm,N,DDDMM.mmmm,E".
+GeoPoint RmcPosition(const std::string& line) {
+    std::vector<std::string> f;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) f.push_back(field);
+    auto degrees = [](const std::string& text, size_t degreeDigits, bool negative) {
+        double v = std::stod(text.substr(0, degreeDigits)) + std::stod(text.substr(degreeDigits)) / 60;
+        return negative ? -v : v;
+    };
+    return {DegreesToGeo(degrees(f.at(5), 3, f.at(6) == "W")), DegreesToGeo(degrees(f.at(3), 2, f.at(4) == "S"))};
+}
 
 class DemoTest : public ::testing::Test {
 protected:
@@ -44,20 +57,41 @@ protected:
         ::mkdir(shots.c_str(), 0755);
     }
 
-    // Checks a picture for the map, the track and the arrow, and keeps it.
-    void CheckShot(const std::string& name, int minTrackPixels) {
+    // Checks a picture for the map, the walk so far and the arrow, and keeps
+    // it. The recorded tour is drawn in a colour of its own: the arrow, the
+    // line it leaves behind and the map's reference marks are red, so red
+    // pixels alone prove nothing. The arrow must stand where the log put the
+    // walker last; every earlier fix away from the arrow must lie under the
+    // tour (drawn at the last full repaint) or under the arrow's line (since).
+    void CheckShot(const std::string& name, int minTourPixels, const std::vector<GeoPoint>& walked) {
         const platform::Bitmap& bmp = view->render();
         ASSERT_EQ(bmp.width(), 480);
         bmp.writePng(shots + "/" + name + ".png");
         const int background = CountPixels(bmp, TrackingView::kBackground);
         EXPECT_LT(background, 480 * 640 * 3 / 4) << name << ": the map covers a good part of the view";
-        EXPECT_GE(CountPixels(bmp, 0x0000FF), minTrackPixels) << name << ": track in red";
-        const platform::Point at = view->projection().toScreen(view->gpsPosition());
-        EXPECT_EQ(platform::PixelToColorRef(bmp.pixel(at.x, at.y)), 0x0000FFu) << name << ": arrow at the position";
+        EXPECT_GE(CountPixels(bmp, kTourColour), minTourPixels) << name << ": the recorded tour";
+
+        const platform::Point at = view->projection().toScreen(walked.back());
+        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < 480 && at.y < 640) << name << ": the last fix is in view";
+        EXPECT_EQ(platform::PixelToColorRef(bmp.pixel(at.x, at.y)), 0x0000FFu) << name << ": arrow at the last fix";
         EXPECT_GT(CountPixels(bmp, 0x000000, {at.x - 20, at.y - 20, at.x + 21, at.y + 21}), 10) << name << ": arrow rim";
-        EXPECT_TRUE(at.x >= 0 && at.y >= 0 && at.x < 480 && at.y < 640);
+
+        // The first fixes come before the first recorded point.
+        int looked = 0, covered = 0;
+        for (size_t i = 5; i + 1 < walked.size(); ++i) {
+            const platform::Point p = view->projection().toScreen(walked[i]);
+            if (std::abs(p.x - at.x) < 25 && std::abs(p.y - at.y) < 25) continue;  // under the arrow
+            if (p.x < 2 || p.y < 2 || p.x >= 478 || p.y >= 638) continue;
+            ++looked;
+            const platform::Rect box{p.x - 2, p.y - 2, p.x + 3, p.y + 3};
+            covered += CountPixels(bmp, kTourColour, box) + CountPixels(bmp, TrackingView::kTrailColour, box) > 0;
+        }
+        EXPECT_GT(looked, 20) << name;
+        EXPECT_GE(covered * 100, looked * 98) << name << ": " << covered << " of " << looked << " fixes on the drawn walk";
     }
 
+    // Violet, which neither the sample map nor any overlay uses.
+    static constexpr uint32_t kTourColour = 0xFF0080;
     test::ViewFixture f{480, 640};
     PoiSymbolLibrary symbols;
     std::unique_ptr<TrackingView> view;
@@ -68,6 +102,7 @@ TEST_F(DemoTest, TheWalkIsFollowedOnTheSampleMapAndRecorded) {
     ASSERT_EQ(f.catalogue.list(kMapTypeRaster).count, 1);
     test::ScratchDir dir;
     Tour tour("walk", dir.file("walk.TUR"));
+    tour.setColour({TourColour::kCustom, kTourColour});
     TourRecorder::Options options;
     options.timeMarks = false;
     options.periodicSync = false;
@@ -81,11 +116,13 @@ TEST_F(DemoTest, TheWalkIsFollowedOnTheSampleMapAndRecorded) {
     GpsFix fix;
     std::string line;
     int fixes = 0, mapRedraws = 0;
+    std::vector<GeoPoint> walked;
     const std::map<int, std::string> moments = {{60, "walk-start"}, {250, "walk-middle"}, {501, "walk-end"}};
     while (std::getline(log, line)) {
         decoder.parseLine(line.c_str());
         if (line.compare(3, 3, "RMC") != 0) continue;
         decoder.snapshot(fix);
+        walked.push_back(RmcPosition(line));
         ++fixes;
         TourPoint point;
         point.lon = fix.position.lon;
@@ -100,7 +137,7 @@ TEST_F(DemoTest, TheWalkIsFollowedOnTheSampleMapAndRecorded) {
         view->onPosition(fix);
         view->render();
         mapRedraws += view->renderCount() != before;
-        if (auto it = moments.find(fixes); it != moments.end()) CheckShot(it->second, 30 + fixes / 10);
+        if (auto it = moments.find(fixes); it != moments.end()) CheckShot(it->second, it->second == "walk-start" ? 0 : 30 + fixes / 10, walked);
     }
     EXPECT_EQ(fixes, 502);
     ASSERT_NE(view->currentMap(), nullptr);
@@ -109,6 +146,10 @@ TEST_F(DemoTest, TheWalkIsFollowedOnTheSampleMapAndRecorded) {
     // Most positions only moved the arrow.
     EXPECT_LT(mapRedraws, fixes / 4);
     EXPECT_GT(view->spriteMoves(), fixes / 2);
+
+    // Without the tour the colour is gone: nothing else drew it.
+    view->setExtraTours({});
+    EXPECT_EQ(CountPixels(view->render(true), kTourColour), 0);
 }
 
 }  // namespace
