@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "maps/calibration/OsmCalibration.h"
+#include "maps/tiles/TileLoader.h"
 
 namespace trek {
 
@@ -38,6 +39,14 @@ std::string ServerMap::folder() const {
 bool ServerMap::hasServer() const {
     if (!online) return !folder().empty();
     return SplitUrl(url).has_value();
+}
+
+const std::shared_ptr<TileMapState>& ServerMap::tileState() {
+    if (!state_) {
+        state_ = std::make_shared<TileMapState>();
+        RegisterTileMapState(state_);
+    }
+    return state_;
 }
 
 std::optional<std::string> TilePath(const ServerMap& map, int z, int x, int y) {

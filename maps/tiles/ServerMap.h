@@ -13,6 +13,8 @@
 
 namespace trek {
 
+struct TileMapState;
+
 class ServerMap : public MapDescription {
 public:
     // An online map (url = the source's template) or an offline one (url = "file:" + folder).
@@ -26,7 +28,7 @@ public:
     int32_t tileWidth = kTileSize;
     int32_t tileHeight = kTileSize;
     int32_t zoom = 13;
-    uint32_t cacheMode = 0;     // "cache"
+    uint32_t cacheMode = 1;     // "cache": the disk cache is on unless the user turns it off
     uint32_t config = 1;        // "Cfg"
     int32_t ownScale = 25000;   // 25000 + serial number: no two tile maps share a scale
     int32_t serial = 0;
@@ -35,6 +37,16 @@ public:
     std::string folder() const;
     // Whether the source can load anything: offline, or online with a host in its template.
     bool hasServer() const;
+
+    // Tile windows, memory cache and load status, shared with the loader threads.
+    const std::shared_ptr<TileMapState>& tileState();
+    // Whether the map's source allows saving regions (bulk downloads).
+    bool bulkAllowed = false;
+    // Added by the user (not one of the built-in sources).
+    bool userSource = false;
+
+private:
+    std::shared_ptr<TileMapState> state_;
 };
 
 // The name the rest of the program uses for the kind.
