@@ -181,11 +181,12 @@ void MapCatalogue::AddContainer(const std::string& path) {
 }
 
 void MapCatalogue::AddOfflineFolder(const std::string& path, const std::string& name) {
-    auto entry = std::make_unique<OfflineTileEntry>();
+    bool overlay = false;
+    auto entry = std::make_unique<OfflineTileEntry>(OfflineFolderDisplayName(name, &overlay));
+    entry->overlay = overlay;
     entry->type = kMapTypeOther;
     entry->flags = kMapFlagTileMap | kMapFlagOffline;
-    entry->SetName(OfflineFolderDisplayName(name, &entry->overlay));
-    entry->folder = path;
+    entry->url = "file:" + path;
     entry->SetImagePath(path);
     entry->SetDate(TodayDateText());
     entry->visible = true;
