@@ -5,6 +5,8 @@
 
 #include "maps/catalogue/MapCatalogue.h"
 #include "maps/catalogue/MapLoading.h"
+#include "maps/tiles/SourceConfig.h"
+#include "maps/tiles/TileLoader.h"
 #include "settings/Settings.h"
 
 namespace trek::catalogue_bridge {
@@ -37,8 +39,23 @@ constexpr const char* kMapExtensions[] = {"TVM", "CAL", "KAL", "MAP", "BPW", "JG
 
 }  // namespace
 
+void InstallTileHooks() {
+    CatalogueHooks& hooks = MapCatalogue::instance().hooks();
+    if (!hooks.createTileSources)
+        hooks.createTileSources = [] {
+            RegistrySourceConfigStore store;
+            for (auto& map : CreateTileMaps(store)) MapCatalogue::instance().Add(std::move(map));
+        };
+    if (!hooks.stopTileLoaders) hooks.stopTileLoaders = [] { RequestNewTiles(); };
+    if (!hooks.loadOfflineFolder)
+        hooks.loadOfflineFolder = [](MapDescription& entry) {
+            if (auto* map = dynamic_cast<ServerMap*>(&entry)) map->regions = ReadRegionFolder(map->folder());
+        };
+}
+
 void Reload(const Settings& settings, const std::string& programFolder) {
     gBusy = true;
+    InstallTileHooks();
     CatalogueSelection remembered;
     remembered.currentMap = settings.readSelectedMap();
     remembered.selectedTour = settings.selectedTour;
@@ -69,6 +86,11 @@ bool OpenMap(const std::string& path, char eastLetter, std::string* error) {
     return result.ok;
 }
 
-void Destroy() { MapCatalogue::instance().ClearAll(); }
+void Destroy() {
+    // Loaders hold their maps' states, not the entries; a short wait lets them end quietly.
+    RequestNewTiles();
+    WaitForTileLoaders(2000);
+    MapCatalogue::instance().ClearAll();
+}
 
 }  // namespace trek::catalogue_bridge

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "maps/calibration/MapDescription.h"
+#include "maps/tiles/RegionFile.h"
 #include "maps/tiles/TileAddress.h"
 #include "maps/tiles/TileSource.h"
 
@@ -44,6 +45,8 @@ public:
     bool bulkAllowed = false;
     // Added by the user (not one of the built-in sources).
     bool userSource = false;
+    // The saved regions of an offline map (its region files).
+    std::vector<TileRegion> regions;
 
 private:
     std::shared_ptr<TileMapState> state_;

@@ -63,6 +63,10 @@ TileDrawResult DrawServerMap(platform::Canvas& canvas, ServerMap& map, const Til
     // them nothing sensible can be shown anyway.
     if (range.count() > 512) return result;
     const std::shared_ptr<TileMapState>& state = map.tileState();
+    // About two screens of tiles in each direction plus a margin.
+    const platform::Rect area = canvas.clipRect();
+    const size_t wanted = TileMemoryCache::CapacityForScreen(area.right - area.left, area.bottom - area.top);
+    if (state->memory.capacity() < wanted) state->memory.setCapacity(wanted);
     const int pane = view.pane & 1;
     TileWindow window = state->window(pane);
     TileRange filling;
