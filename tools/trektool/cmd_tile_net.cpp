@@ -177,7 +177,7 @@ int RunSave(const std::vector<std::string>& args) {
     options.folder = folder;
     options.cancel = &g_interrupted;
     const bool tty = ::isatty(2);
-    int lastPercent = -1;
+    int lastPercent = -1, lastTen = -1;
     options.progress = [&](int64_t done, int64_t total) {
         const int percent = int(done * 100 / std::max<int64_t>(1, total));
         if (percent == lastPercent && done != total) return;
@@ -187,7 +187,8 @@ int RunSave(const std::vector<std::string>& args) {
             std::fprintf(stderr, "\r[%-30s] %3d%% %lld/%lld", std::string(size_t(bar), '#').c_str(), percent,
                          (long long)done, (long long)total);
             if (done == total) std::fputc('\n', stderr);
-        } else if (percent % 10 == 0) {
+        } else if (percent / 10 != lastTen || done == total) {
+            lastTen = percent / 10;
             std::fprintf(stderr, "%3d%% %lld/%lld\n", percent, (long long)done, (long long)total);
         }
     };
