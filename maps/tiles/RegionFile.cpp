@@ -33,6 +33,10 @@ std::string XmlEscape(std::string_view s) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
+        // Attribute values turn raw line breaks and tabs into spaces when read.
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += "&#9;"; break;
         default: out += c;
         }
     }
