@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "maps/tiles/RegionDialog.h"
 #include "maps/tiles/RegionFile.h"
 #include "maps/tiles/RegionSave.h"
 #include "maps/tiles/ServerMap.h"
@@ -637,6 +638,63 @@ TEST(SourceConfig, UserSourcesAreStoredListedAndRemoved) {
     EXPECT_TRUE(RemoveUserSource("Mine", store, &error)) << error;
     EXPECT_FALSE(RemoveUserSource("OpenStreetMap (online)", store, &error));
     for (auto& m : CreateTileMaps(store)) EXPECT_NE(m->name, "Mine");
+}
+
+}  // namespace
+}  // namespace trek
+
+namespace trek {
+namespace {
+
+TEST(RegionCommands, SaveFromTheCurrentViewAndGoBackToIt) {
+    const std::string png = TilePng(0x445566);
+    LoopbackTileServer server([&](const LoopbackRequest&) {
+        LoopbackResponse r;
+        r.body = png;
+        return r;
+    });
+    TempDir dir;
+    auto mine = OnlineMap(server, "Mine");
+    ServerMap osm("OpenStreetMap (online)", true);
+    osm.url = "https://tile.openstreetmap.org/%d/%d/%d.png";
+    platform::HttpClient http(FastClient());
+    RegionCommandContext c;
+    c.sources = {&osm, mine.get()};
+    c.north = DegreesToGeo(48.15), c.west = DegreesToGeo(11.55), c.south = DegreesToGeo(48.12), c.east = DegreesToGeo(11.60);
+    c.zoom = 14;
+    c.offlineRoot = dir.path();
+    c.http = &http;
+    std::string savedFolder;
+    c.saved = [&](const std::string& folder, const TileRegion&) { savedFolder = folder; };
+
+    c.current = &osm;  // the view shows a source whose terms forbid it
+    const RegionSaveResult refused = RunRegionSaveCommand(c);
+    EXPECT_TRUE(refused.refused);
+    EXPECT_EQ(server.requests(), 0);
+
+    c.current = mine.get();
+    const RegionSaveResult saved = RunRegionSaveCommand(c);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(savedFolder, dir.path() + "/OSMMine");
+    TileRegion probe;
+    probe.north = c.north, probe.west = c.west, probe.south = c.south, probe.east = c.east, probe.zoomFrom = probe.zoomTo = 14;
+    EXPECT_EQ(saved.fetched, RegionTileCount(probe));
+    char estimate[64];
+    std::snprintf(estimate, sizeof estimate, "%lld tiles, about %.1f MB", (long long)RegionTileCount(probe),
+                  RegionTileCount(probe) * 15000 / 1e6);
+    EXPECT_EQ(RegionEstimateText(probe), estimate);
+
+    auto offline = CreateOfflineMap(savedFolder);
+    offline->regions = ReadRegionFolder(savedFolder);
+    ASSERT_EQ(RegionListEntries(*offline), std::vector<std::string>{"Mine (z 14-14)"});
+    const RegionView v = RegionGoto(offline->regions[0], 480, 640);
+    EXPECT_NEAR(v.centre.lat, (c.north + c.south) / 2, 4);
+    EXPECT_NEAR(v.centre.lon, (c.west + c.east) / 2, 4);
+    EXPECT_EQ(ZoomFromScale(v.scale), 14);
+    TileRegion wide = offline->regions[0];
+    wide.zoomFrom = 8, wide.zoomTo = 18;  // at 18 it would not fit: the zoom where it does
+    const int z = ZoomFromScale(RegionGoto(wide, 480, 640).scale);
+    EXPECT_EQ(z, 13);  // 0.05 degrees of longitude are 582 pixels at zoom 14, 291 at 13
 }
 
 }  // namespace
