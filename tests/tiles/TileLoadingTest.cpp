@@ -25,7 +25,9 @@
 #include "platform/gui/Canvas.h"
 #include "platform/io/HttpClient.h"
 #include "platform/io/HttpHeaders.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/tiles/LoopbackTileServer.h"
+#include "platform/core/Files.h"
 
 namespace trek {
 namespace {
@@ -695,6 +697,45 @@ TEST(RegionCommands, SaveFromTheCurrentViewAndGoBackToIt) {
     wide.zoomFrom = 8, wide.zoomTo = 18;  // at 18 it would not fit: the zoom where it does
     const int z = ZoomFromScale(RegionGoto(wide, 480, 640).scale);
     EXPECT_EQ(z, 13);  // 0.05 degrees of longitude are 582 pixels at zoom 14, 291 at 13
+}
+
+}  // namespace
+}  // namespace trek
+
+namespace trek {
+namespace {
+
+TEST(RegionCommands, TheDialogShowsTheViewAndTheEstimateAndThePersonSaves) {
+    const std::string png = TilePng(0x667788);
+    LoopbackTileServer server([&](const LoopbackRequest&) {
+        LoopbackResponse r;
+        r.body = png;
+        return r;
+    });
+    TempDir dir;
+    auto mine = OnlineMap(server, "Mine");
+    platform::testing::Headless h{{480, 640}};
+    const std::string shot = ::testing::TempDir() + "trek-region-dialog.png";
+    const std::string script = dir.path() + "/script.txt";
+    // Looks, saves, and confirms the summary once the save has ended.
+    platform::WriteFileAtomic(script, "wait 50\nscreenshot " + shot + "\nanswer ok\nwait 1500\nanswer ok\n");
+    std::string error;
+    ASSERT_TRUE(h.system.loadScript(script, &error)) << error;
+    platform::HttpClient http(FastClient());
+    RegionCommandContext c;
+    c.system = &h.system;
+    c.sources = {mine.get()};
+    c.current = mine.get();
+    c.north = DegreesToGeo(48.15), c.west = DegreesToGeo(11.55), c.south = DegreesToGeo(48.12), c.east = DegreesToGeo(11.60);
+    c.zoom = 13;
+    c.offlineRoot = dir.path();
+    c.http = &http;
+    const RegionSaveResult r = RunRegionSaveCommand(c);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_GT(r.fetched, 0);
+    platform::Bitmap picture;
+    ASSERT_TRUE(picture.readPng(shot));
+    EXPECT_EQ(picture.width(), 480);
 }
 
 }  // namespace
