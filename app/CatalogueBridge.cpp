@@ -5,6 +5,7 @@
 
 #include "maps/catalogue/MapCatalogue.h"
 #include "maps/catalogue/MapLoading.h"
+#include "maps/tiles/MbTiles.h"
 #include "maps/tiles/SourceConfig.h"
 #include "maps/tiles/TileLoader.h"
 #include "settings/Settings.h"
@@ -49,7 +50,14 @@ void InstallTileHooks() {
     if (!hooks.stopTileLoaders) hooks.stopTileLoaders = [] { RequestNewTiles(); };
     if (!hooks.loadOfflineFolder)
         hooks.loadOfflineFolder = [](MapDescription& entry) {
-            if (auto* map = dynamic_cast<ServerMap*>(&entry)) map->regions = ReadRegionFolder(map->folder());
+            auto* map = dynamic_cast<ServerMap*>(&entry);
+            if (!map) return;
+            if (std::string_view(map->url).starts_with(kMbTilesPrefix)) {
+                if (auto pack = MbTilesFile::open(map->url.substr(kMbTilesPrefix.size()), false))
+                    if (auto region = pack->region()) map->regions.push_back(*region);
+                return;
+            }
+            map->regions = ReadRegionFolder(map->folder());
         };
 }
 

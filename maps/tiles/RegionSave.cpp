@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "maps/tiles/MbTiles.h"
 #include "maps/tiles/ServerMap.h"
 #include "maps/tiles/SourceConfig.h"
 #include "maps/tiles/TileLoader.h"
@@ -64,10 +65,27 @@ RegionSaveResult SaveRegion(const ServerMap& source, const TileRegion& region, c
                          std::to_string(kRegionMaxTiles) + ": choose a smaller area or fewer zoom levels";
         return result;
     }
-    if (options.folder.empty() || !platform::MakeDirectories(options.folder)) {
+    // A folder of tile files, or one MBTiles file.
+    std::unique_ptr<MbTilesFile> pack;
+    if (IsMbTilesPath(options.folder)) {
+        const size_t slash = options.folder.rfind('/');
+        if (slash != std::string::npos && slash > 0) platform::MakeDirectories(options.folder.substr(0, slash));
+        std::string error;
+        pack = MbTilesFile::open(options.folder, true, &error);
+        if (!pack) {
+            result.message = error;
+            return result;
+        }
+    } else if (options.folder.empty() || !platform::MakeDirectories(options.folder)) {
         result.message = "the folder " + options.folder + " cannot be made";
         return result;
     }
+    auto present = [&](const TileAddress& t) {
+        return pack ? pack->has(t.z, t.x, t.y) : platform::FileExists(TileFile(options.folder, t));
+    };
+    auto store = [&](const TileAddress& t, const std::string& bytes) {
+        return pack ? pack->write(t.z, t.x, t.y, bytes) : WriteTileFile(TileFile(options.folder, t), bytes);
+    };
     auto cancelled = [&] { return options.cancel && options.cancel->load(); };
     int64_t done = 0;
     auto advance = [&] {
@@ -84,7 +102,7 @@ RegionSaveResult SaveRegion(const ServerMap& source, const TileRegion& region, c
         for (int32_t y = r.y0; y <= r.y1; ++y)
             for (int32_t x = r.x0; x <= r.x1; ++x) {
                 const TileAddress t{z, x, y};
-                if (platform::FileExists(TileFile(options.folder, t))) {
+                if (present(t)) {
                     ++result.skipped;
                     advance();
                 } else {
@@ -108,7 +126,7 @@ RegionSaveResult SaveRegion(const ServerMap& source, const TileRegion& region, c
         http.getMany(requests, [&](size_t i, platform::HttpResponse&& a) {
             answered[i] = true;
             const bool image = a.ok() && a.status == 200 && !a.truncated && !a.body.empty() && a.body[0] != '<';
-            if (image && WriteTileFile(TileFile(options.folder, missing[i]), a.body)) {
+            if (image && store(missing[i], a.body)) {
                 ++result.fetched;
                 advance();
             } else if (attempt < options.retries) {
@@ -130,7 +148,12 @@ RegionSaveResult SaveRegion(const ServerMap& source, const TileRegion& region, c
         return result;
     }
     std::string error;
-    if (!WriteRegionFile(options.folder, region, options.overwrite ? options.overwrite : [](const std::string&) { return true; },
+    if (pack) {
+        if (!pack->writeRegion(region)) {
+            result.message = std::string(kRegionFileWriteFailed);
+            return result;
+        }
+    } else if (!WriteRegionFile(options.folder, region, options.overwrite ? options.overwrite : [](const std::string&) { return true; },
                          &error)) {
         result.message = error;
         return result;

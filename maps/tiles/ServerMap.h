@@ -76,5 +76,7 @@ bool IsOverlayTileFolder(std::string_view folderName);
 std::string OfflineMapName(std::string_view folderName);
 // An offline map for the folder at `folderPath` (its last component is the folder name).
 std::unique_ptr<ServerMap> CreateOfflineMap(const std::string& folderPath);
+// An offline map read from an MBTiles file: "<file name> (offline)".
+std::unique_ptr<ServerMap> CreateMbTilesMap(const std::string& path);
 
 }  // namespace trek

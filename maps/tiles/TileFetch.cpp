@@ -4,6 +4,7 @@
 
 #include "maps/image/JpegReader.h"
 #include "maps/image/PngReader.h"
+#include "maps/tiles/MbTiles.h"
 #include "maps/tiles/ServerMap.h"
 #include "platform/core/Files.h"
 #include "platform/io/HttpClient.h"
@@ -74,6 +75,7 @@ int TileFetcher::fetch(std::span<const TileAddress> tiles, const std::function<b
         std::optional<TileDiskCache::Entry> stale;
     };
     std::vector<Pending> pending;
+    std::unique_ptr<MbTilesFile> pack;  // an MBTiles file, opened at its first tile
     ServerMap probe(source_.name, source_.online);
     probe.url = source_.url;
     probe.quadkey = source_.quadkey;
@@ -99,7 +101,14 @@ int TileFetcher::fetch(std::span<const TileAddress> tiles, const std::function<b
         }
         if (!source_.online) {
             // Offline: the file is the tile, or there is none ("No Map").
-            auto bytes = platform::ReadWholeFile(*key, kTileMaxBytes);
+            std::optional<std::string> bytes;
+            if (std::string_view(source_.url).starts_with(kMbTilesPrefix)) {
+                if (!pack) pack = MbTilesFile::open(source_.url.substr(kMbTilesPrefix.size()), false);
+                if (pack) bytes = pack->read(t.z, t.x, t.y);
+                if (bytes && bytes->size() > kTileMaxBytes) bytes->resize(kTileMaxBytes);
+            } else {
+                bytes = platform::ReadWholeFile(*key, kTileMaxBytes);
+            }
             if (bytes && !bytes->empty()) {
                 r.bytes = std::move(*bytes);
                 r.origin = decodeInto(r) ? TileOrigin::Disk : TileOrigin::Failed;

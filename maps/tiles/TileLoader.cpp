@@ -64,8 +64,9 @@ bool WaitForTileLoaders(int timeoutMs) {
 }
 
 namespace {
+std::atomic<uint64_t> g_nextLoader{1};
 void LoaderBody(const std::shared_ptr<TileMapState>& state, const TileSourceView& source, TileRange range, int pane,
-                const TileLoaderEnvironment& env);
+                const TileLoaderEnvironment& env, uint64_t ticket);
 }  // namespace
 
 void StartTileLoader(std::shared_ptr<TileMapState> state, TileSourceView source, TileRange range, int pane,
@@ -73,15 +74,17 @@ void StartTileLoader(std::shared_ptr<TileMapState> state, TileSourceView source,
     // Counted before the thread starts, so that a quick second draw sees it pending.
     ++g_running;
     ++state->pendingLoads;
-    std::thread([state = std::move(state), source = std::move(source), range, pane, env = std::move(env)] {
-        LoaderBody(state, source, range, pane, env);
+    const uint64_t ticket = g_nextLoader++;
+    state->latestLoader[pane & 1] = ticket;
+    std::thread([state = std::move(state), source = std::move(source), range, pane, env = std::move(env), ticket] {
+        LoaderBody(state, source, range, pane, env, ticket);
     }).detach();
 }
 
 namespace {
 
 void Fill(TileMapState& state, const TileSourceView& source, TileRange range, int pane,
-          const TileLoaderEnvironment& env) {
+          const TileLoaderEnvironment& env, uint64_t ticket) {
     RelieveMemoryPressure(&state, env.tileMapCount);
     std::vector<TileAddress> tiles;
     tiles.reserve(size_t(range.count()));
@@ -133,30 +136,30 @@ void Fill(TileMapState& state, const TileSourceView& source, TileRange range, in
             }
             if (env.invalidate) env.invalidate();
         }
-        if (state.reload) return false;
+        if (state.reload || state.latestLoader[pane & 1] != ticket) return false;
         if (env.mapVisible && !env.mapVisible()) return false;
         return true;
     }, &g_abort);
     state.loadStatus = status;
     // An aborted fill keeps what it got, but the next draw of the range asks again.
-    next.complete = !g_abort && !state.reload;
+    next.complete = !g_abort && !state.reload && state.latestLoader[pane & 1] == ticket;
     std::lock_guard lock(state.mutex);
     state.windows[pane & 1] = next;
     state.filling[pane & 1] = TileRange{};
 }
 
 void LoaderBody(const std::shared_ptr<TileMapState>& state, const TileSourceView& source, TileRange range, int pane,
-                const TileLoaderEnvironment& env) {
+                const TileLoaderEnvironment& env, uint64_t ticket) {
     if (g_newRequest.exchange(false)) g_abort = true;  // the running loader stops at its next tile
     {
         std::lock_guard serial(g_loaderLock);
-        if (state->pendingLoads >= 2) {
-            // A newer request for this map waits behind us: it fills, we do not.
+        if (state->latestLoader[pane & 1] != ticket) {
+            // A newer request for this pane came (it may even have filled already): it fills, we do not.
             g_abort = true;
         } else {
             g_abort = false;
             state->reload = false;
-            Fill(*state, source, range, pane, env);
+            Fill(*state, source, range, pane, env, ticket);
             state->progress = -1;
         }
         --state->pendingLoads;
@@ -173,7 +176,9 @@ void RunTileLoader(const std::shared_ptr<TileMapState>& state, const TileSourceV
                    const TileLoaderEnvironment& env) {
     ++g_running;
     ++state->pendingLoads;
-    LoaderBody(state, source, range, pane, env);
+    const uint64_t ticket = g_nextLoader++;
+    state->latestLoader[pane & 1] = ticket;
+    LoaderBody(state, source, range, pane, env, ticket);
 }
 
 }  // namespace trek

@@ -53,6 +53,9 @@ struct TileMapState {
     TileRange filling[2];                // the range a loader is filling now
     std::atomic<bool> reload{false};     // forces a new fill
     std::atomic<int> pendingLoads{0};
+    // The newest loader of each pane: the lock does not queue fairly, so
+    // order is kept by number, and only the newest request fills.
+    std::atomic<uint64_t> latestLoader[2] = {0, 0};
     std::atomic<int> loadStatus{kTilesPresent};
     std::atomic<int> progress{-1};       // percent while a loader fills, else -1
     std::atomic<int> tilesFetched{0};    // loaded over the network or disk (tests, benchmarks)

@@ -12,6 +12,8 @@
 #include <set>
 #include <thread>
 
+#include "maps/catalogue/MapCatalogue.h"
+#include "maps/tiles/MbTiles.h"
 #include "maps/tiles/RegionDialog.h"
 #include "maps/tiles/RegionFile.h"
 #include "maps/tiles/RegionSave.h"
@@ -736,6 +738,61 @@ TEST(RegionCommands, TheDialogShowsTheViewAndTheEstimateAndThePersonSaves) {
     platform::Bitmap picture;
     ASSERT_TRUE(picture.readPng(shot));
     EXPECT_EQ(picture.width(), 480);
+}
+
+}  // namespace
+}  // namespace trek
+
+namespace trek {
+namespace {
+
+TEST(MbTiles, ARegionSavedIntoOneFileIsReadAsAnOfflineMap) {
+    const std::string png = TilePng(0x0055AA);
+    LoopbackTileServer server([&](const LoopbackRequest&) {
+        LoopbackResponse r;
+        r.body = png;
+        return r;
+    });
+    TempDir dir;
+    const auto owned = OnlineMap(server);
+    platform::HttpClient http(FastClient());
+    TileRegion region{"Pack", DegreesToGeo(48.15), DegreesToGeo(11.55), DegreesToGeo(48.12), DegreesToGeo(11.60), 12, 13, 0, {}};
+    RegionSaveOptions options;
+    options.folder = dir.path() + "/maps/walk.mbtiles";
+    options.http = &http;
+    const RegionSaveResult first = SaveRegion(*owned, region, options);
+    ASSERT_TRUE(first.ok) << first.message;
+    EXPECT_EQ(first.fetched, RegionTileCount(region));
+    const RegionSaveResult again = SaveRegion(*owned, region, options);  // everything is there already
+    EXPECT_EQ(again.skipped, RegionTileCount(region));
+    EXPECT_EQ(again.fetched, 0);
+
+    auto pack = MbTilesFile::open(options.folder, false);
+    ASSERT_TRUE(pack);
+    const auto back = pack->region();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name, "Pack");
+    EXPECT_EQ(back->zoomFrom, 12);
+    EXPECT_EQ(back->zoomTo, 13);
+    EXPECT_NEAR(back->north, region.north, 2);
+
+    // The catalogue takes the file as an offline tile map; its tiles draw, a missing one is "No Map".
+    MapCatalogue catalogue;
+    catalogue.ScanMaps(dir.path() + "/maps");
+    auto* map = dynamic_cast<ServerMap*>(catalogue.Find(kMapTypeOther, "walk (offline)"));
+    ASSERT_TRUE(map);
+    const TileAddress inside = LatLonToTile(DegreesToGeo(11.57), DegreesToGeo(48.13), 13);
+    const TileAddress tiles[] = {inside, {13, 0, 0}};
+    TileFetchOptions o;
+    o.dataFolder = dir.path();
+    TileFetcher fetcher(TileSourceView::Of(*map), o);
+    std::vector<TileOrigin> seen;
+    EXPECT_EQ(fetcher.fetch(tiles, [&](const TileResult& r) {
+        seen.push_back(r.origin);
+        return true;
+    }), kTileNotObtained);
+    EXPECT_EQ(seen, (std::vector<TileOrigin>{TileOrigin::Disk, TileOrigin::Missing}));
+    EXPECT_EQ(server.requests(), int(RegionTileCount(region)));  // the offline map asked no server
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ bool ParseArea(const std::string& text, TileRegion& r) {
 }
 
 int RunSave(const std::vector<std::string>& args) {
-    const char* usage = "usage: tiles save NAME --area NORTH,WEST,SOUTH,EAST --zoom FROM-TO [-o FOLDER] [--region NAME]";
+    const char* usage = "usage: tiles save NAME --area NORTH,WEST,SOUTH,EAST --zoom FROM-TO [-o FOLDER|FILE.mbtiles] [--region NAME]";
     std::vector<std::string> plain;
     std::string area, zoom, folder, regionName;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -167,8 +167,6 @@ int RunSave(const std::vector<std::string>& args) {
     region.name = regionName.empty() ? map->name + " " + zoom : regionName;
     if (std::string why; !BulkDownloadAllowed(*map, &why)) return Failure(why);
     if (folder.empty()) folder = platform::DeviceRoot() + "/OSM" + TileSafeName(map->name);
-    if (folder.ends_with(".mbtiles") || folder.ends_with(".MBTILES"))
-        return Failure("saving into an MBTiles file is not supported yet; give a folder");
     const int64_t count = RegionTileCount(region);
     std::fprintf(stderr, "%lld tiles, about %.1f MB, into %s\n", (long long)count,
                  RegionSizeEstimate(region) / 1e6, folder.c_str());
@@ -210,7 +208,7 @@ TREKTOOL_COMMAND("tile source",
                  RunSource);
 TREKTOOL_COMMAND("tile get", "tile get NAME Z X Y -o FILE  one tile through the memory and disk caches", RunGet);
 TREKTOOL_COMMAND("tiles save",
-                 "tiles save NAME --area N,W,S,E --zoom FROM-TO [-o FOLDER] [--region NAME]  save an offline region",
+                 "tiles save NAME --area N,W,S,E --zoom FROM-TO [-o FOLDER|FILE.mbtiles] [--region NAME]  save an offline region",
                  RunSave);
 
 }  // namespace trek::tool
