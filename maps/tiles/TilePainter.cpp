@@ -96,15 +96,40 @@ TileDrawResult DrawServerMap(platform::Canvas& canvas, ServerMap& map, const Til
             const platform::Rect dst{a.x, a.y, b.x, b.y};
             if (dst.right <= dst.left || dst.bottom <= dst.top) continue;
             TileBitmap tile = window.at({z, x, y});
-            const platform::Bitmap* shown = tile.get();
-            if (!shown) {
-                ++result.placeholders;
-                const TilePlaceholder kind = loading ? TilePlaceholder::Loading
-                                             : map.online ? TilePlaceholder::ErrorLoading
-                                                          : TilePlaceholder::NoMap;
-                shown = &PlaceholderTile(kind);
+            if (tile) {
+                canvas.stretchFrom(*tile, {0, 0, tile->width(), tile->height()}, dst);
+                continue;
             }
-            canvas.stretchFrom(*shown, {0, 0, shown->width(), shown->height()}, dst);
+            ++result.placeholders;
+            const TilePlaceholder kind = loading ? TilePlaceholder::Loading
+                                         : map.online ? TilePlaceholder::ErrorLoading
+                                                      : TilePlaceholder::NoMap;
+            if (dst.right - dst.left == kTileSize && dst.bottom - dst.top == kTileSize) {
+                canvas.copyFrom(PlaceholderTile(kind), {0, 0, kTileSize, kTileSize}, {dst.left, dst.top});
+                continue;
+            }
+            // A tile drawn larger or smaller than 256 pixels: the placeholder's
+            // text keeps its size instead of being stretched out of the view.
+            canvas.fillRect(dst, kPlaceholderGrey);
+            // The text centred in the part of the tile that is on the screen.
+            const platform::Rect clip = canvas.clipRect();
+            const platform::Rect visible{std::max(dst.left, clip.left), std::max(dst.top, clip.top),
+                                         std::min(dst.right, clip.right), std::min(dst.bottom, clip.bottom)};
+            platform::Font font;
+            font.height = -std::clamp((dst.right - dst.left) / 8, 12, 32 * std::max(1, view.displayScale));
+            font.weight = 700;
+            canvas.setFont(font);
+            canvas.setTextColor(kPlaceholderText);
+            canvas.setBackgroundMode(platform::BackgroundMode::Transparent);
+            const char* text = kind == TilePlaceholder::Loading        ? kTileLoadingText
+                               : kind == TilePlaceholder::ErrorLoading ? kTileErrorText
+                                                                       : kTileNoMapText;
+            // Smaller where only a sliver of the tile shows, so that the word stays whole.
+            while (font.height < -12 && canvas.textExtent(text).width > visible.right - visible.left - 8) {
+                font.height += 2;
+                canvas.setFont(font);
+            }
+            canvas.drawText(text, visible, platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);
         }
     }
     // The progress, or why tiles are missing, in the status corner.
