@@ -27,6 +27,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/io/HttpClient.h"
 #include "platform/io/HttpHeaders.h"
+#include "platform/io/Network.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/tiles/LoopbackTileServer.h"
 #include "platform/core/Files.h"
@@ -793,6 +794,46 @@ TEST(MbTiles, ARegionSavedIntoOneFileIsReadAsAnOfflineMap) {
     }), kTileNotObtained);
     EXPECT_EQ(seen, (std::vector<TileOrigin>{TileOrigin::Disk, TileOrigin::Missing}));
     EXPECT_EQ(server.requests(), int(RegionTileCount(region)));  // the offline map asked no server
+}
+
+}  // namespace
+}  // namespace trek
+
+namespace trek {
+namespace {
+
+TEST(Network, ARouteIsNeededExceptForThisMachine) {
+    TempDir dir;
+    const std::string v4 = dir.path() + "/route", v6 = dir.path() + "/ipv6_route";
+    const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n";
+    const std::string v6up = "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+                             "fe800000000000000000000000000001 00000400 00000001 00000000 00000003 wlan0\n";
+    const struct {
+        const char* what;
+        std::string routes4, routes6;
+        const char* url;
+        bool connected;
+    } cases[] = {
+        {"loopback needs no route", "", "", "http://127.0.0.1:8080/1/2/3.png", true},
+        {"localhost needs no route", "", "", "https://localhost/x", true},
+        {"no table at all", "", "", "https://tiles.example.org/1/2/3.png", false},
+        {"only the loopback interface", header + "lo\t0000007F\t00000000\t0001\t0\t0\t0\t000000FF\n", "",
+         "https://tiles.example.org/", false},
+        {"a default route that is up", header + "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\n", "",
+         "https://tiles.example.org/", true},
+        {"an interface route that is down", header + "eth0\t0001A8C0\t00000000\t0000\t0\t0\t100\t00FFFFFF\n", "",
+         "https://tiles.example.org/", false},
+        {"IPv6 only", "", v6up, "https://tiles.example.org/", true},
+    };
+    for (const auto& c : cases) {
+        platform::RemoveFile(v4);
+        platform::RemoveFile(v6);
+        if (!c.routes4.empty()) platform::WriteFileAtomic(v4, c.routes4);
+        if (!c.routes6.empty()) platform::WriteFileAtomic(v6, c.routes6);
+        platform::Network::setRouteFilesForTesting(v4, v6);
+        EXPECT_EQ(platform::Network::ensureConnection(c.url), c.connected) << c.what;
+    }
+    platform::Network::setRouteFilesForTesting("", "");
 }
 
 }  // namespace
