@@ -39,7 +39,8 @@ int Flush() {
 
 int RunSource(const std::vector<std::string>& args) {
     const char* usage =
-        "usage: tile source add NAME TEMPLATE [--overlay] [--bulk-allowed] | tile source list | tile source remove NAME";
+        "usage: tile source add NAME TEMPLATE [--overlay] [--bulk-allowed] | tile source list | "
+        "tile source remove NAME | tile source cache NAME on|off";
     if (args.empty()) return UsageError(usage);
     RegistrySourceConfigStore store;
     if (args[0] == "add") {
@@ -68,6 +69,14 @@ int RunSource(const std::vector<std::string>& args) {
                         BulkDownloadAllowed(*map) ? "true" : "false");
         }
         return 0;
+    }
+    if (args[0] == "cache" && args.size() == 3 && (args[2] == "on" || args[2] == "off")) {
+        // The disk cache of an online source (on unless turned off).
+        auto map = FindSource(args[1]);
+        if (!map || !map->online) return Failure("no online tile source is named \"" + args[1] + "\"");
+        if (!store.SetDword(SourceConfigKey(map->name), "cache", args[2] == "on" ? 1 : 0))
+            return Failure("the configuration could not be stored");
+        return Flush();
     }
     if (args[0] == "remove" && args.size() == 2) {
         std::string error;
@@ -204,7 +213,8 @@ int RunSave(const std::vector<std::string>& args) {
 TREKTOOL_COMMAND("tile source",
                  "tile source add NAME TEMPLATE [--overlay] [--bulk-allowed]  add a tile source (\"%d\" = z, x, y)\n"
                  "tile source list          the tile sources as JSON lines\n"
-                 "tile source remove NAME   remove a source that was added",
+                 "tile source remove NAME   remove a source that was added\n"
+                 "tile source cache NAME on|off  keep the source's tiles in the disk cache (on by default)",
                  RunSource);
 TREKTOOL_COMMAND("tile get", "tile get NAME Z X Y -o FILE  one tile through the memory and disk caches", RunGet);
 TREKTOOL_COMMAND("tiles save",
