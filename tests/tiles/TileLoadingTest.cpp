@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "maps/catalogue/MapCatalogue.h"
+#include "maps/image/StripBudget.h"
 #include "maps/tiles/MbTiles.h"
 #include "maps/tiles/RegionDialog.h"
 #include "maps/tiles/RegionFile.h"
@@ -834,6 +835,37 @@ TEST(Network, ARouteIsNeededExceptForThisMachine) {
         EXPECT_EQ(platform::Network::ensureConnection(c.url), c.connected) << c.what;
     }
     platform::Network::setRouteFilesForTesting("", "");
+}
+
+}  // namespace
+}  // namespace trek
+
+namespace trek {
+namespace {
+
+TEST(TileLoader, LowMemoryEmptiesTheOtherTileMaps) {
+    TempDir dir;
+    ASSERT_TRUE(WriteTileFile(dir.path() + "/OSMA/4/1/1.png", TilePng(0x010203)));
+    ASSERT_TRUE(WriteTileFile(dir.path() + "/OSMB/4/1/1.png", TilePng(0x040506)));
+    auto a = CreateOfflineMap(dir.path() + "/OSMA"), b = CreateOfflineMap(dir.path() + "/OSMB");
+    TileLoaderEnvironment env;
+    env.dataFolder = dir.path();
+    env.tileMapCount = 2;
+    const TileRange one = Range(4, 1, 1, 1, 1);
+    RunTileLoader(a->tileState(), TileSourceView::Of(*a), one, 0, env);
+    ASSERT_EQ(a->tileState()->memory.size(), 1u);
+    ASSERT_TRUE(a->tileState()->window(0).at({4, 1, 1}));
+
+    SetAvailableMemoryOverride(kTileMemoryReserve + 2 * 256 * 1024 + 1);  // just enough: nothing is given up
+    RunTileLoader(b->tileState(), TileSourceView::Of(*b), one, 0, env);
+    EXPECT_EQ(a->tileState()->memory.size(), 1u);
+    SetAvailableMemoryOverride(kTileMemoryReserve + 2 * 256 * 1024 - 1);  // too little: the other map lets go
+    b->tileState()->windows[0] = TileWindow{};
+    RunTileLoader(b->tileState(), TileSourceView::Of(*b), one, 0, env);
+    SetAvailableMemoryOverride(0);
+    EXPECT_EQ(a->tileState()->memory.size(), 0u);
+    EXPECT_FALSE(a->tileState()->window(0).at({4, 1, 1}));
+    EXPECT_TRUE(b->tileState()->window(0).at({4, 1, 1}));  // the map being filled keeps its tiles
 }
 
 }  // namespace
