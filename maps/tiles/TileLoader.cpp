@@ -56,6 +56,10 @@ void RegisterTileMapState(const std::shared_ptr<TileMapState>& state) {
 
 void RequestNewTiles() { g_newRequest = true; }
 
+int64_t TileSteadySeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 int RunningTileLoaders() { return g_running; }
 
 bool WaitForTileLoaders(int timeoutMs) {
@@ -143,6 +147,8 @@ void Fill(TileMapState& state, const TileSourceView& source, TileRange range, in
     state.loadStatus = status;
     // An aborted fill keeps what it got, but the next draw of the range asks again.
     next.complete = !g_abort && !state.reload && state.latestLoader[pane & 1] == ticket;
+    next.missing = int(std::count(next.tiles.begin(), next.tiles.end(), nullptr));
+    next.finishedAt = TileSteadySeconds();
     std::lock_guard lock(state.mutex);
     state.windows[pane & 1] = next;
     state.filling[pane & 1] = TileRange{};

@@ -41,6 +41,8 @@ struct TileWindow {
     std::vector<TileBitmap> tiles;       // row by row over the range
     std::vector<TileOrigin> origins;
     bool complete = false;               // the fill ran to its end (failed tiles included)
+    int missing = 0;                     // tiles not obtained by that fill
+    int64_t finishedAt = 0;              // steady seconds when it ended
     TileBitmap at(const TileAddress& t) const;
 };
 
@@ -72,6 +74,10 @@ struct TileLoaderEnvironment {
     std::function<bool()> mapVisible;                 // the map is still shown
     size_t tileMapCount = 1;                          // for the memory-pressure threshold
 };
+
+// Missing tiles of a finished fill are asked for again by a draw this much later.
+constexpr int64_t kTileRetrySeconds = 30;
+int64_t TileSteadySeconds();
 
 // Raised by scrolling and zooming: the running loader gives way to the newer request.
 void RequestNewTiles();

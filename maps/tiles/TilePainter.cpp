@@ -74,7 +74,9 @@ TileDrawResult DrawServerMap(platform::Canvas& canvas, ServerMap& map, const Til
         std::lock_guard lock(state->mutex);
         filling = state->filling[pane];
     }
-    const bool held = window.range.contains(range) && window.complete;
+    // Tiles that failed are asked for again, but not at every repaint.
+    const bool retry = window.missing > 0 && map.online && TileSteadySeconds() - window.finishedAt >= kTileRetrySeconds;
+    const bool held = window.range.contains(range) && window.complete && !retry;
     const bool underWay = filling.contains(range) && state->pendingLoads > 0;
     if ((!held && !underWay) || state->reload) {
         if (view.allowLoad) {

@@ -537,14 +537,25 @@ TEST(RegionSave, ACancelledSaveResumesWithTheMissingTilesOnly) {
     EXPECT_GE(saved, 5u);
     EXPECT_LT(int64_t(saved), total);
 
-    const int before = server.requests();
+    std::set<std::string> present;  // "/z/x/y.png" as the server sees them
+    for (auto& e : fs::recursive_directory_iterator(options.folder))
+        if (e.is_regular_file()) present.insert(e.path().string().substr(options.folder.size()));
+    const size_t before = server.log().size();
     cancel = false;
     options.progress = nullptr;
     const RegionSaveResult second = SaveRegion(map, region, options);
     EXPECT_TRUE(second.ok) << second.message;
     EXPECT_EQ(second.skipped, int64_t(saved));
     EXPECT_EQ(second.fetched, total - int64_t(saved));
-    EXPECT_EQ(server.requests() - before, total - int64_t(saved));
+    // Only tiles missing after the first run were asked for (a request the
+    // cancelled run had under way may still arrive late: it is one of them).
+    std::set<std::string> asked;
+    const auto log = server.log();
+    for (size_t i = before; i < log.size(); ++i) {
+        EXPECT_EQ(present.count(log[i].path), 0u) << log[i].path << " was saved before";
+        asked.insert(log[i].path);
+    }
+    EXPECT_EQ(int64_t(asked.size()), total - int64_t(saved));
     EXPECT_EQ(FilesUnder(options.folder), size_t(total) + 1);  // the tiles and the region file
     const auto regions = ReadRegionFolder(options.folder);
     ASSERT_EQ(regions.size(), 1u);
