@@ -127,11 +127,16 @@ TileDrawResult DrawServerMap(platform::Canvas& canvas, ServerMap& map, const Til
                                : kind == TilePlaceholder::ErrorLoading ? kTileErrorText
                                                                        : kTileNoMapText;
             // Smaller where only a sliver of the tile shows, so that the word stays whole.
-            while (font.height < -12 && canvas.textExtent(text).width > visible.right - visible.left - 8) {
+            auto fits = [&] {
+                const platform::Size size = canvas.textExtent(text);
+                return size.width <= visible.right - visible.left - 8 && size.height <= visible.bottom - visible.top - 4;
+            };
+            while (font.height < -12 && !fits()) {
                 font.height += 2;
                 canvas.setFont(font);
             }
-            canvas.drawText(text, visible, platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);
+            // A strip too thin for the word shows only the grey.
+            if (fits()) canvas.drawText(text, visible, platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);
         }
     }
     // The progress, or why tiles are missing, in the status corner.

@@ -16,6 +16,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Registry.h"
+#include "settings/Settings.h"
 #include "tools/trektool/Command.h"
 #include "tools/trektool/Json.h"
 #include "tools/trektool/Numbers.h"
@@ -175,7 +176,13 @@ int RunSave(const std::vector<std::string>& args) {
     if (!map) return Failure("no tile source is named \"" + plain[0] + "\" (see tile source list)");
     region.name = regionName.empty() ? map->name + " " + zoom : regionName;
     if (std::string why; !BulkDownloadAllowed(*map, &why)) return Failure(why);
-    if (folder.empty()) folder = platform::DeviceRoot() + "/OSM" + TileSafeName(map->name);
+    if (folder.empty()) {
+        // Into the first map folder, where the catalogue finds it as an offline map.
+        const Settings& settings = Settings::instance();
+        const std::string maps = settings.searchPaths.empty() ? platform::DeviceRoot()
+                                                               : platform::MapPath(settings.searchPaths.front());
+        folder = maps + "/OSM" + TileSafeName(map->name);
+    }
     const int64_t count = RegionTileCount(region);
     std::fprintf(stderr, "%lld tiles, about %.1f MB, into %s\n", (long long)count,
                  RegionSizeEstimate(region) / 1e6, folder.c_str());
@@ -218,7 +225,8 @@ TREKTOOL_COMMAND("tile source",
                  RunSource);
 TREKTOOL_COMMAND("tile get", "tile get NAME Z X Y -o FILE  one tile through the memory and disk caches", RunGet);
 TREKTOOL_COMMAND("tiles save",
-                 "tiles save NAME --area N,W,S,E --zoom FROM-TO [-o FOLDER|FILE.mbtiles] [--region NAME]  save an offline region",
+                 "tiles save NAME --area N,W,S,E --zoom FROM-TO [-o FOLDER|FILE.mbtiles] [--region NAME]\n"
+                 "                          save an offline region (default: OSM<NAME> in the first map folder)",
                  RunSave);
 
 }  // namespace trek::tool
