@@ -97,7 +97,7 @@ echo "Trekvane demo: no display, running headless with a script (about 45 s)."
 demo_tiles() {
   [ -x "$BIN/trektool" ] && command -v python3 > /dev/null || { echo "demo: no trektool or python3: no online map"; return 0; }
   local tiles="$DEMO_DIR/tile-server" port pid
-  [ -d "$tiles/15" ] || "$BIN/trektool" tiles cut "$SAMPLES/map/demo_map.CAL" -z 13-17 -o "$tiles" > /dev/null
+  [ -d "$tiles/15" ] || "$BIN/trektool" tiles cut "$SAMPLES/map/demo_map.CAL" -z 13-17 -o "$tiles" > /dev/null 2>&1
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   (cd "$tiles" && exec python3 -m http.server "$port" --bind 127.0.0.1 > "$DEMO_DIR/tile-server.log" 2>&1) &
   pid=$!
