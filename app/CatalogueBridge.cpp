@@ -6,6 +6,9 @@
 #include "maps/catalogue/CatalogueEntries.h"
 #include "maps/catalogue/MapCatalogue.h"
 #include "maps/catalogue/MapLoading.h"
+#include "maps/tiles/MbTiles.h"
+#include "maps/tiles/SourceConfig.h"
+#include "maps/tiles/TileLoader.h"
 #include "settings/Settings.h"
 
 namespace trek::catalogue_bridge {
@@ -38,8 +41,30 @@ constexpr const char* kMapExtensions[] = {"TVM", "CAL", "KAL", "MAP", "BPW", "JG
 
 }  // namespace
 
+void InstallTileHooks() {
+    CatalogueHooks& hooks = MapCatalogue::instance().hooks();
+    if (!hooks.createTileSources)
+        hooks.createTileSources = [] {
+            RegistrySourceConfigStore store;
+            for (auto& map : CreateTileMaps(store)) MapCatalogue::instance().Add(std::move(map));
+        };
+    if (!hooks.stopTileLoaders) hooks.stopTileLoaders = [] { RequestNewTiles(); };
+    if (!hooks.loadOfflineFolder)
+        hooks.loadOfflineFolder = [](MapDescription& entry) {
+            auto* map = dynamic_cast<ServerMap*>(&entry);
+            if (!map) return;
+            if (std::string_view(map->url).starts_with(kMbTilesPrefix)) {
+                if (auto pack = MbTilesFile::open(map->url.substr(kMbTilesPrefix.size()), false))
+                    if (auto region = pack->region()) map->regions.push_back(*region);
+                return;
+            }
+            map->regions = ReadRegionFolder(map->folder());
+        };
+}
+
 void Reload(const Settings& settings, const std::string& programFolder) {
     gBusy = true;
+    InstallTileHooks();
     CatalogueSelection remembered;
     remembered.currentMap = settings.readSelectedMap();
     remembered.selectedTour = settings.selectedTour;
@@ -70,7 +95,12 @@ bool OpenMap(const std::string& path, char eastLetter, std::string* error) {
     return result.ok;
 }
 
-void Destroy() { MapCatalogue::instance().ClearAll(); }
+void Destroy() {
+    // Loaders hold their maps' states, not the entries; a short wait lets them end quietly.
+    RequestNewTiles();
+    WaitForTileLoaders(2000);
+    MapCatalogue::instance().ClearAll();
+}
 
 std::vector<Tour*> Tours() {
     std::vector<Tour*> out;

@@ -122,6 +122,52 @@ command 0
 SCR
 echo "Trekvane demo: no display, running headless with a script (about 55 s)."
 "$BIN/trekvane" --headless "${ARGS[@]}" --script "$SCRIPT" --screenshot "$DEMO_DIR/demo-exit.png" "$@"
+# ---- Online tile map (tiles block) -------------------------------------
+# Tiles cut from the sample map are served by a tile server on 127.0.0.1 of
+# the demo's own (python3 http.server, stopped at the end), configured as the
+# tile source "Demo tiles". The last part of the walk is shown on that online
+# map; then the server is stopped and the same view comes from the disk cache.
+demo_tiles() {
+  [ -x "$BIN/trektool" ] && command -v python3 > /dev/null || { echo "demo: no trektool or python3: no online map"; return 0; }
+  local tiles="$DEMO_DIR/tile-server" port pid
+  [ -d "$tiles/15" ] || "$BIN/trektool" tiles cut "$SAMPLES/map/demo_map.CAL" -z 13-17 -o "$tiles" > /dev/null 2>&1
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  (cd "$tiles" && exec python3 -m http.server "$port" --bind 127.0.0.1 > "$DEMO_DIR/tile-server.log" 2>&1) &
+  pid=$!
+  trap 'kill $pid 2> /dev/null || true' EXIT
+  local tt=("$BIN/trektool" --root "$ROOT" --registry "$REGISTRY")
+  "${tt[@]}" tile source remove "Demo tiles" > /dev/null 2>&1 || true
+  "${tt[@]}" tile source add "Demo tiles" "http://127.0.0.1:$port/%d/%d/%d.png" --bulk-allowed > /dev/null
+  select_map() {  # the map the view shows at start
+    sed -i '/^"SelMap"=/d' "$REGISTRY"
+    sed -i "/^\[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Ostrafen\\\\Trekvane\]\$/a \"SelMap\"=\"$1\"" "$REGISTRY"
+  }
+  local before
+  before=$(sed -n 's/^"SelMap"="\(.*\)"$/\1/p' "$REGISTRY")
+  select_map "Demo tiles"
+  for i in $(seq 50); do python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2> /dev/null && break; sleep 0.1; done
+  cat > "$DEMO_DIR/demo-tiles-script.txt" <<SCR
+wait 5000
+screenshot $DEMO_DIR/demo-online.png
+tap 228 627
+wait 3000
+screenshot $DEMO_DIR/demo-online-out.png
+command 0
+SCR
+  echo "Trekvane demo: the walk on the online tile map \"Demo tiles\" (127.0.0.1:$port)."
+  "$BIN/trekvane" --headless "${ARGS[@]}" --script "$DEMO_DIR/demo-tiles-script.txt" "$@" || true
+  kill $pid 2> /dev/null || true
+  wait $pid 2> /dev/null || true
+  trap - EXIT
+  echo "Trekvane demo: tile server stopped; the online map comes from the disk cache."
+  sed -i 's/^screenshot .*demo-online.png$/screenshot '"${DEMO_DIR//\//\\/}"'\/demo-cached.png/; /demo-online-out/d; /^tap /d; /^wait 3000$/d' "$DEMO_DIR/demo-tiles-script.txt"
+  select_map "Demo tiles"
+  "$BIN/trekvane" --headless "${ARGS[@]}" --script "$DEMO_DIR/demo-tiles-script.txt" "$@" || true
+  [ -n "$before" ] && select_map "$before"
+  return 0
+}
+demo_tiles "$@"
+# ---- end of the tiles block ---------------------------------------------
 echo "Screenshots: $DEMO_DIR/demo-*.png"
 echo "What the shell did (trace):"
 tail -n 25 "$DEMO_DIR/trace.txt"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "maps/calibration/MapDescription.h"
+#include "maps/tiles/ServerMap.h"
 
 namespace trek {
 
@@ -20,11 +21,11 @@ public:
     bool loaded = true;
 };
 
-// A folder "OSM…" of downloaded tiles (type 2, flags tile map + offline).
-class OfflineTileEntry : public MapDescription {
+// A folder "OSM…" of downloaded tiles (type 2, flags tile map + offline):
+// an offline tile map, drawn like the online ones from its files.
+class OfflineTileEntry : public ServerMap {
 public:
-    bool overlay = false;  // "OSMOvly…"
-    std::string folder;
+    explicit OfflineTileEntry(std::string_view name) : ServerMap(name, false) {}
 };
 
 // Type 7: the built-in world outline.

@@ -173,6 +173,7 @@ void MapCatalogue::ScanMapsIn(const std::string& folder, ScanProgress* progress)
         const std::string ext = FileExtension(e.name);
         if (ext == "TVM") AddContainer(path);
         else if (ext == "CAL") AddMapFromDescription(path);
+        else if (ext == "MBTILES") AddMbTiles(path);
     }
 }
 
@@ -181,11 +182,26 @@ void MapCatalogue::AddContainer(const std::string& path) {
 }
 
 void MapCatalogue::AddOfflineFolder(const std::string& path, const std::string& name) {
-    auto entry = std::make_unique<OfflineTileEntry>();
+    bool overlay = false;
+    auto entry = std::make_unique<OfflineTileEntry>(OfflineFolderDisplayName(name, &overlay));
+    entry->overlay = overlay;
     entry->type = kMapTypeOther;
     entry->flags = kMapFlagTileMap | kMapFlagOffline;
-    entry->SetName(OfflineFolderDisplayName(name, &entry->overlay));
-    entry->folder = path;
+    entry->url = "file:" + path;
+    entry->SetImagePath(path);
+    entry->SetDate(TodayDateText());
+    entry->visible = true;
+    if (hooks_.loadOfflineFolder) hooks_.loadOfflineFolder(*entry);
+    Add(std::move(entry));
+}
+
+void MapCatalogue::AddMbTiles(const std::string& path) {
+    // A tile pack of another program: an offline tile map like an "OSM" folder.
+    auto map = CreateMbTilesMap(path);
+    auto entry = std::make_unique<OfflineTileEntry>(map->name);
+    entry->url = map->url;
+    entry->type = kMapTypeOther;
+    entry->flags = kMapFlagTileMap | kMapFlagOffline;
     entry->SetImagePath(path);
     entry->SetDate(TodayDateText());
     entry->visible = true;

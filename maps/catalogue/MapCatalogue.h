@@ -91,6 +91,7 @@ private:
     void AddMapFromDescription(const std::string& path);
     void AddContainer(const std::string& path);
     void AddOfflineFolder(const std::string& path, const std::string& name);
+    void AddMbTiles(const std::string& path);
     void AddTour(const std::string& path, ScanProgress* progress);
 
     MapList lists_[kCatalogueTypes];

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "maps/calibration/OsmCalibration.h"
+#include "maps/tiles/MbTiles.h"
+#include "maps/tiles/TileLoader.h"
 
 namespace trek {
 
@@ -36,12 +38,22 @@ std::string ServerMap::folder() const {
 }
 
 bool ServerMap::hasServer() const {
-    if (!online) return !folder().empty();
+    if (!online) return !folder().empty() || std::string_view(url).starts_with(kMbTilesPrefix);
     return SplitUrl(url).has_value();
+}
+
+const std::shared_ptr<TileMapState>& ServerMap::tileState() {
+    if (!state_) {
+        state_ = std::make_shared<TileMapState>();
+        RegisterTileMapState(state_);
+    }
+    return state_;
 }
 
 std::optional<std::string> TilePath(const ServerMap& map, int z, int x, int y) {
     const TileAddress tile{z, x, y};
+    if (!map.online && std::string_view(map.url).starts_with(kMbTilesPrefix))
+        return map.url + "#" + std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y);
     if (!map.online) {
         std::string dir = map.folder();
         if (dir.empty()) return std::nullopt;
@@ -74,6 +86,15 @@ std::string OfflineMapName(std::string_view folderName) {
     if (folderName == "OSM") return kDefaultOfflineMapName;
     const size_t skip = IsOverlayTileFolder(folderName) ? 7 : 3;
     return std::string(folderName.substr(std::min(skip, folderName.size()))) + " (offline)";
+}
+
+std::unique_ptr<ServerMap> CreateMbTilesMap(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    name = name.substr(0, name.size() - 8) + " (offline)";
+    auto map = std::make_unique<ServerMap>(name, false);
+    map->url = std::string(kMbTilesPrefix) + path;
+    return map;
 }
 
 std::unique_ptr<ServerMap> CreateOfflineMap(const std::string& folderPath) {

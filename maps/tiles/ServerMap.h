@@ -8,10 +8,13 @@
 #include <string_view>
 
 #include "maps/calibration/MapDescription.h"
+#include "maps/tiles/RegionFile.h"
 #include "maps/tiles/TileAddress.h"
 #include "maps/tiles/TileSource.h"
 
 namespace trek {
+
+struct TileMapState;
 
 class ServerMap : public MapDescription {
 public:
@@ -26,7 +29,7 @@ public:
     int32_t tileWidth = kTileSize;
     int32_t tileHeight = kTileSize;
     int32_t zoom = 13;
-    uint32_t cacheMode = 0;     // "cache"
+    uint32_t cacheMode = 1;     // "cache": the disk cache is on unless the user turns it off
     uint32_t config = 1;        // "Cfg"
     int32_t ownScale = 25000;   // 25000 + serial number: no two tile maps share a scale
     int32_t serial = 0;
@@ -35,6 +38,18 @@ public:
     std::string folder() const;
     // Whether the source can load anything: offline, or online with a host in its template.
     bool hasServer() const;
+
+    // Tile windows, memory cache and load status, shared with the loader threads.
+    const std::shared_ptr<TileMapState>& tileState();
+    // Whether the map's source allows saving regions (bulk downloads).
+    bool bulkAllowed = false;
+    // Added by the user (not one of the built-in sources).
+    bool userSource = false;
+    // The saved regions of an offline map (its region files).
+    std::vector<TileRegion> regions;
+
+private:
+    std::shared_ptr<TileMapState> state_;
 };
 
 // The name the rest of the program uses for the kind.
@@ -61,5 +76,7 @@ bool IsOverlayTileFolder(std::string_view folderName);
 std::string OfflineMapName(std::string_view folderName);
 // An offline map for the folder at `folderPath` (its last component is the folder name).
 std::unique_ptr<ServerMap> CreateOfflineMap(const std::string& folderPath);
+// An offline map read from an MBTiles file: "<file name> (offline)".
+std::unique_ptr<ServerMap> CreateMbTilesMap(const std::string& path);
 
 }  // namespace trek

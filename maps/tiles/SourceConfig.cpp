@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "maps/calibration/TextScan.h"
+#include "maps/tiles/TileCache.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Text.h"
 
 namespace trek {
 
@@ -35,6 +38,26 @@ bool MemorySourceConfigStore::SetDword(const std::string& key, const std::string
 bool MemorySourceConfigStore::SetString(const std::string& key, const std::string& value, const std::string& data) {
     strings_[key][value] = data;
     return true;
+}
+
+std::vector<std::string> MemorySourceConfigStore::Subkeys(const std::string& key) const {
+    std::vector<std::string> out;
+    const std::string prefix = key + "\\";
+    auto collect = [&](const auto& table) {
+        for (const auto& [k, v] : table) {
+            if (k.size() <= prefix.size() || k.compare(0, prefix.size(), prefix) != 0) continue;
+            std::string name = k.substr(prefix.size());
+            name = name.substr(0, name.find('\\'));
+            if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+        }
+    };
+    collect(dwords_);
+    collect(strings_);
+    return out;
+}
+
+bool MemorySourceConfigStore::DeleteKey(const std::string& key) {
+    return (dwords_.erase(key) + strings_.erase(key)) != 0;
 }
 
 std::string SourceConfigKey(std::string_view mapName, std::string_view mapWord) {
@@ -76,6 +99,10 @@ bool LoadSourceConfig(ServerMap& map, SourceConfigStore& store) {
         if (auto v = store.GetDword(key, "p")) map.sourceFlag = *v;
         if (auto v = store.GetDword(key, "bkgrnd")) map.background = *v != 0;
         if (auto v = store.GetDword(key, "cache")) map.cacheMode = *v;
+        if (auto v = store.GetDword(key, "Bulk")) map.bulkAllowed = *v != 0;
+        if (auto v = store.GetDword(key, "User")) map.userSource = *v != 0;
+        if (map.userSource)
+            if (auto v = store.GetDword(key, "Overlay")) map.overlay = *v != 0;
         // A stored URL counts only when it is a template; anything else leaves the built-in one.
         auto url = store.GetString(key, "URL");
         if (url && url->size() <= kUrlMax && url->find('%') != std::string::npos)
@@ -114,6 +141,126 @@ bool SaveSourceConfig(const ServerMap& map, SourceConfigStore& store) {
     ok &= store.SetDword(key, "Visible", map.visible ? 1 : 0);
     ok &= store.SetDword(key, "Cfg", map.config);
     return ok;
+}
+
+}  // namespace trek
+
+namespace trek {
+
+namespace {
+
+constexpr platform::HKey kRoot = platform::HKey::LocalMachine;
+
+platform::Registry& Reg() { return platform::Registry::instance(); }
+
+}  // namespace
+
+bool RegistrySourceConfigStore::KeyExists(const std::string& key) const { return Reg().keyExists(kRoot, key); }
+std::optional<uint32_t> RegistrySourceConfigStore::GetDword(const std::string& key, const std::string& value) const {
+    return Reg().getDword(kRoot, key, value);
+}
+std::optional<std::string> RegistrySourceConfigStore::GetString(const std::string& key, const std::string& value) const {
+    return Reg().getString(kRoot, key, value);
+}
+bool RegistrySourceConfigStore::SetDword(const std::string& key, const std::string& value, uint32_t data) {
+    return Reg().setDword(kRoot, key, value, data);
+}
+bool RegistrySourceConfigStore::SetString(const std::string& key, const std::string& value, const std::string& data) {
+    return Reg().setString(kRoot, key, value, data);
+}
+std::vector<std::string> RegistrySourceConfigStore::Subkeys(const std::string& key) const {
+    return Reg().subkeys(kRoot, key);
+}
+bool RegistrySourceConfigStore::DeleteKey(const std::string& key) { return Reg().deleteKey(kRoot, key); }
+
+std::string SourceConfigRoot(std::string_view mapWord) {
+    return std::string(kTrekvaneRegistryKey) + "\\" + std::string(mapWord) + "_";
+}
+
+std::vector<std::unique_ptr<ServerMap>> CreateTileMaps(SourceConfigStore& store) {
+    std::vector<std::unique_ptr<ServerMap>> maps;
+    for (const TileSourceInfo& s : TileSources()) {
+        if (!s.createdAtStart) continue;
+        auto map = CreateTileSource(s);
+        LoadSourceConfig(*map, store);
+        maps.push_back(std::move(map));
+    }
+    for (const std::string& name : store.Subkeys(SourceConfigRoot())) {
+        const TileSourceInfo* builtIn = FindTileSource(name);
+        if (builtIn && builtIn->createdAtStart) continue;
+        // Only a configuration with a template of its own names a source.
+        auto url = store.GetString(SourceConfigKey(name), "URL");
+        if (!url || url->find('%') == std::string::npos) continue;
+        auto map = builtIn ? CreateTileSource(*builtIn) : std::make_unique<ServerMap>(name, true);
+        LoadSourceConfig(*map, store);
+        maps.push_back(std::move(map));
+    }
+    return maps;
+}
+
+bool AddUserSource(const UserSourceSpec& spec, SourceConfigStore& store, std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    if (spec.name.empty() || spec.name.size() > 64) return fail("a source needs a name of 1 to 64 characters");
+    if (spec.name.find_first_of("\\/.") != std::string::npos || TileSafeName(spec.name) != spec.name)
+        return fail("a source name may not hold '\\', '/', '.' or control characters");
+    if (FindTileSource(spec.name)) return fail("\"" + spec.name + "\" is a built-in source");
+    auto parts = SplitUrl(spec.urlTemplate);
+    if (!parts || (parts->scheme != "http" && parts->scheme != "https"))
+        return fail("the template must begin with http:// or https:// and a host");
+    if (spec.urlTemplate.size() > 260) return fail("the template is longer than 260 characters");
+    const bool quadkey = IsQuadkeySourceName(spec.name) || spec.urlTemplate.find("%s") != std::string::npos;
+    size_t numbers = 0;
+    for (size_t at = spec.urlTemplate.find("%d"); at != std::string::npos; at = spec.urlTemplate.find("%d", at + 2)) ++numbers;
+    if (!ExpandTileTemplate(spec.urlTemplate, {1, 0, 0}, quadkey) || (!quadkey && numbers != 3))
+        return fail("the template needs \"%d\" three times (zoom, x, y in that order) or \"%s\" for a quadkey, "
+                    "and no other \"%\" sequence (write \"%%\" for a percent sign)");
+    ServerMap map(spec.name, true);
+    map.url = spec.urlTemplate;
+    map.overlay = spec.overlay;
+    map.bulkAllowed = spec.bulkAllowed;
+    map.userSource = true;
+    const std::string key = SourceConfigKey(spec.name);
+    if (!SaveSourceConfig(map, store) || !store.SetDword(key, "User", 1) || !store.SetDword(key, "Overlay", spec.overlay) ||
+        !store.SetDword(key, "Bulk", spec.bulkAllowed))
+        return fail("the configuration could not be stored");
+    return true;
+}
+
+bool RemoveUserSource(std::string_view name, SourceConfigStore& store, std::string* error) {
+    const std::string key = SourceConfigKey(name);
+    if (FindTileSource(name) && FindTileSource(name)->createdAtStart) {
+        if (error) *error = "\"" + std::string(name) + "\" is a built-in source and cannot be removed";
+        return false;
+    }
+    if (!store.KeyExists(key) || !store.DeleteKey(key)) {
+        if (error) *error = "no source is named \"" + std::string(name) + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool BulkDownloadAllowed(const ServerMap& map, std::string* why) {
+    auto refuse = [&](std::string text) {
+        if (why) *why = std::move(text);
+        return false;
+    };
+    if (!map.online) return refuse("\"" + map.name + "\" is an offline map: its tiles are on the card already");
+    const std::string host = platform::ToLowerAscii(SplitHost(map.url));
+    const std::string instead =
+        " Save regions from a tile server whose terms allow bulk downloads, or from your own "
+        "(trektool tile source add NAME TEMPLATE --bulk-allowed), or cut an offline tile folder from a "
+        "calibrated map (trektool tiles cut).";
+    // The OpenStreetMap standard tile servers forbid bulk downloading in their usage policy, whatever is configured.
+    if (host == "tile.openstreetmap.org" || host.ends_with(".tile.openstreetmap.org"))
+        return refuse("Saving a region from \"" + map.name +
+                      "\" is refused: the usage policy of the OpenStreetMap tile servers forbids bulk downloads." + instead);
+    if (!map.bulkAllowed)
+        return refuse("Saving a region from \"" + map.name +
+                      "\" is refused: its terms are not known to allow bulk downloads." + instead);
+    return true;
 }
 
 }  // namespace trek

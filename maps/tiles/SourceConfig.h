@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "maps/tiles/ServerMap.h"
 
@@ -21,6 +22,9 @@ public:
     virtual std::optional<std::string> GetString(const std::string& key, const std::string& value) const = 0;
     virtual bool SetDword(const std::string& key, const std::string& value, uint32_t data) = 0;
     virtual bool SetString(const std::string& key, const std::string& value, const std::string& data) = 0;
+    // The names of the keys below a key, and removing a key with its values.
+    virtual std::vector<std::string> Subkeys(const std::string& key) const = 0;
+    virtual bool DeleteKey(const std::string& key) = 0;
 };
 
 // A store in memory (tests, and trektool without a registry).
@@ -31,6 +35,8 @@ public:
     std::optional<std::string> GetString(const std::string& key, const std::string& value) const override;
     bool SetDword(const std::string& key, const std::string& value, uint32_t data) override;
     bool SetString(const std::string& key, const std::string& value, const std::string& data) override;
+    std::vector<std::string> Subkeys(const std::string& key) const override;
+    bool DeleteKey(const std::string& key) override;
 
 private:
     std::map<std::string, std::map<std::string, uint32_t>> dwords_;
@@ -59,5 +65,40 @@ TileRegionSettings& SharedTileRegion();
 bool LoadSourceConfig(ServerMap& map, SourceConfigStore& store);
 // Writes the map's configuration (and the shared region) under its key.
 bool SaveSourceConfig(const ServerMap& map, SourceConfigStore& store);
+
+// The program's registry (HKLM) behind the store.
+class RegistrySourceConfigStore : public SourceConfigStore {
+public:
+    bool KeyExists(const std::string& key) const override;
+    std::optional<uint32_t> GetDword(const std::string& key, const std::string& value) const override;
+    std::optional<std::string> GetString(const std::string& key, const std::string& value) const override;
+    bool SetDword(const std::string& key, const std::string& value, uint32_t data) override;
+    bool SetString(const std::string& key, const std::string& value, const std::string& data) override;
+    std::vector<std::string> Subkeys(const std::string& key) const override;
+    bool DeleteKey(const std::string& key) override;
+};
+
+// The key under which every source's configuration lies ("...\Map_").
+std::string SourceConfigRoot(std::string_view mapWord = "Map");
+
+// The online tile maps: the built-in sources created at start, then every
+// source a stored configuration names (sources the user added, and built-in
+// names only made on demand), each configured from the store.
+std::vector<std::unique_ptr<ServerMap>> CreateTileMaps(SourceConfigStore& store);
+
+// A source the user adds: a name and a URL template "http(s)://host/...%d...%d...%d..."
+// (z, x, y in that order, or "%s" for a quadkey). False with a reason.
+struct UserSourceSpec {
+    std::string name;
+    std::string urlTemplate;
+    bool overlay = false;
+    bool bulkAllowed = false;   // its terms (or its owner) allow saving regions
+};
+bool AddUserSource(const UserSourceSpec& spec, SourceConfigStore& store, std::string* error);
+bool RemoveUserSource(std::string_view name, SourceConfigStore& store, std::string* error);
+
+// Whether regions may be saved from the map's source; false with the reason
+// and what to do instead.
+bool BulkDownloadAllowed(const ServerMap& map, std::string* why = nullptr);
 
 }  // namespace trek

@@ -11,6 +11,11 @@
 #include "maps/image/RasterMap.h"
 #include "maps/tiles/ServerMap.h"
 #include "maps/tiles/TileAddress.h"
+#include "maps/tiles/TilePainter.h"
+#include "platform/core/Paths.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/WindowSystem.h"
+#include "platform/io/Network.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiMessages.h"
 #include "platform/gui/VirtualKeys.h"
@@ -29,6 +34,10 @@ namespace {
 using platform::Canvas;
 using platform::Point;
 using platform::Rect;
+
+// A tile loader finished (posted from its thread), and no network route was found.
+constexpr uint32_t kTilesLoadedMessage = platform::WM_USER + 270;
+constexpr uint32_t kTileConnectionMessage = platform::WM_USER + 271;
 
 // The largest image viewport a stretched draw decodes (pixels).
 constexpr int64_t kStretchBudget = int64_t(4096) * 4096;
@@ -116,6 +125,21 @@ void TrackingView::onPosition(const GpsFix& fix) {
 bool TrackingView::onMessage(const platform::Message& m, int64_t& result) {
     const Point at{platform::XFromLParam(m.lParam) - rect().left, platform::YFromLParam(m.lParam) - rect().top};
     switch (m.message) {
+        case kTilesLoadedMessage:
+            requestRedraw();
+            result = 0;
+            return true;
+        case kTileConnectionMessage: {
+            // Told once a minute at most: every scroll asks again.
+            static int64_t lastShown = -60;
+            const int64_t now = SystemTileClock();
+            if (now - lastShown >= 60 && window()) {
+                lastShown = now;
+                platform::ShowMessageBox(window()->system(), platform::kConnectionFailedMessage, "Error", 0);
+            }
+            result = 0;
+            return true;
+        }
         case platform::WM_LBUTTONDOWN: {
             if (flag(&FlagWords::zoomButtons)) {
                 const ZoomButtons b = zoomButtons();
@@ -134,6 +158,8 @@ bool TrackingView::onMessage(const platform::Message& m, int64_t& result) {
             dragged_ = true;
             mode_ = ViewMode::Free;
             MapDrawStopFlag() = true;
+    RequestNewTiles();
+            RequestNewTiles();
             setCentre(projection().toGeo(width_ / 2.0 + dx, height_ / 2.0 + dy));
             dragFrom_ = at;
             runChoice(centre_);
@@ -184,7 +210,9 @@ void TrackingView::restoreMapPosition(const MapPosition& position, std::string_v
     setCentre({position.longitude, position.latitude});
     setScale(position.scale);
     if (!selectedMap.empty() && env_.catalogue) {
-        if (MapDescription* map = env_.catalogue->Find(kMapTypeRaster, selectedMap)) selectMap(map, std::nullopt, true);
+        MapDescription* map = env_.catalogue->Find(kMapTypeRaster, selectedMap);
+        if (!map) map = env_.catalogue->Find(kMapTypeOther, selectedMap);  // offline tile maps
+        if (map) selectMap(map, std::nullopt, true);
     }
     requestRedraw();
 }
@@ -333,6 +361,7 @@ bool TrackingView::zoom(int direction) {
     scale_ = scales_.current();
     if (mode_ == ViewMode::Locked) mode_ = ViewMode::Follow;
     MapDrawStopFlag() = true;
+    RequestNewTiles();
     applyChoice(runChoice(mode_ == ViewMode::Free || !haveGps_ ? centre_ : gps_));
     requestRedraw();
     return true;
@@ -343,6 +372,7 @@ void TrackingView::zoomTo(size_t index) {
     scale_ = scales_.current();
     if (mode_ == ViewMode::Locked) mode_ = ViewMode::Follow;
     MapDrawStopFlag() = true;
+    RequestNewTiles();
     applyChoice(runChoice(mode_ == ViewMode::Free || !haveGps_ ? centre_ : gps_));
     requestRedraw();
 }
@@ -350,6 +380,7 @@ void TrackingView::zoomTo(size_t index) {
 void TrackingView::scroll(int dx, int dy) {
     mode_ = ViewMode::Free;
     MapDrawStopFlag() = true;
+    RequestNewTiles();
     if (std::abs(dx) < 3 && std::abs(dy) < 3) {
         centre_ = CursorStep(centre_, scale_, width_, height_, dx, dy);
     } else {
@@ -437,29 +468,31 @@ void TrackingView::drawMap(Canvas& canvas, const ViewProjection& p) {
 }
 
 void TrackingView::drawTilePlaceholders(Canvas& canvas, const ViewProjection& p) {
-    // The tiles' composite is filled by the tile loader; until a tile is
-    // there its square shows its address.
-    const int z = ZoomFromScale(scale_);
-    const GeoBox box = p.extent();
-    const TileAddress nw = LatLonToTile(box.west, box.north, z), se = LatLonToTile(box.east, box.south, z);
-    platform::Font font;
-    font.height = -10 * s();
-    canvas.setFont(font);
-    canvas.setTextColor(0x808080);
-    canvas.setBackgroundMode(platform::BackgroundMode::Transparent);
-    int drawn = 0;
-    for (int32_t ty = nw.y; ty <= se.y && drawn < 256; ++ty) {
-        for (int32_t tx = nw.x; tx <= se.x && drawn < 256; ++tx, ++drawn) {
-            const TileEdges e = TileBounds(tx, ty, z);
-            const Point a = p.toScreen({e.west, e.north}), b = p.toScreen({e.east, e.south});
-            const Rect r{a.x, a.y, b.x, b.y};
-            canvas.fillRect(r, ((tx + ty) & 1) ? 0xEEEEEE : 0xE4E4E4);
-            canvas.frameRect(r, 0xC8C8C8, 1);
-            char text[48];
-            std::snprintf(text, sizeof text, "%d/%d/%d", z, tx, ty);
-            canvas.textOut(r.left + 4, r.top + 4, text);
-        }
+    auto* tiles = dynamic_cast<ServerMap*>(current_);
+    if (!tiles) return;
+    // The tiles under the view and 20 pixels around it; a loader thread fills
+    // what is missing and asks for a repaint when it is done.
+    const GeoPoint nw = p.toGeo(-20, -20), se = p.toGeo(width_ + 20, height_ + 20);
+    TileViewRequest request;
+    request.scale = scale_;
+    request.west = nw.lon;
+    request.north = nw.lat;
+    request.east = se.lon;
+    request.south = se.lat;
+    request.toScreen = [&p](GeoPoint g) { return p.toScreen(g); };
+    request.pane = kind() == ViewKind::TrackingB ? 1 : 0;
+    request.displayScale = s();
+    TileLoaderEnvironment env;
+    env.dataFolder = platform::DeviceRoot();
+    if (platform::Window* w = window()) {
+        platform::MessageLoop* loop = &w->system().loop();
+        const platform::WindowId id = w->id();
+        env.invalidate = [loop, id] { loop->post(id, kTilesLoadedMessage); };
     }
+    const TileDrawResult drawn = DrawServerMap(canvas, *tiles, request, env);
+    if (TraceOn()) std::fprintf(stderr, "SERVERMAP::Draw\r\ncs=%d, z=%d\r\n", scale_, drawn.range.z);
+    if (drawn.connectionFailed && window()) window()->post(kTileConnectionMessage);
+    drawMapMarks(canvas, p);
 }
 
 void TrackingView::drawMapMarks(Canvas& canvas, const ViewProjection& p) {

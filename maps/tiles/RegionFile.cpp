@@ -1,0 +1,219 @@
+#include "maps/tiles/RegionFile.h"
+
+#include <dirent.h>
+#include <expat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "maps/tiles/TileCache.h"
+#include "platform/core/Files.h"
+#include "platform/core/Text.h"
+
+namespace trek {
+
+namespace {
+
+constexpr double kDegreesPerUnit = 5.729577951308232e-7;
+constexpr double kUnitsPerDegree = 1745329.2519943295;
+
+std::string Degrees(int32_t units) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", units * kDegreesPerUnit);
+    return text;
+}
+
+std::string XmlEscape(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        // Attribute values turn raw line breaks and tabs into spaces when read.
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += "&#9;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// "%lf" of the attribute, degrees to geo units; false leaves the value.
+bool ReadDegrees(const char* text, int32_t& out) {
+    double d;
+    if (std::sscanf(text, "%lf", &d) != 1 || !std::isfinite(d) || std::fabs(d) > 360) return false;
+    out = int32_t(std::lround(d * kUnitsPerDegree));
+    return true;
+}
+
+struct ReadState {
+    std::vector<TileRegion>* regions;
+    bool inHeight = false;
+    bool haveRegion = false;
+    std::string heightText;
+};
+
+void XMLCALL OnStart(void* data, const XML_Char* element, const XML_Char** attrs) {
+    auto* st = static_cast<ReadState*>(data);
+    auto attr = [&](const char* name) -> const char* {
+        for (int i = 0; attrs[i]; i += 2)
+            if (platform::EqualsNoCase(attrs[i], name)) return attrs[i + 1];
+        return nullptr;
+    };
+    if (platform::EqualsNoCase(element, "region")) {
+        if (const char* name = attr("name")) {
+            TileRegion r;
+            r.name = name;
+            st->regions->push_back(std::move(r));
+            st->haveRegion = true;
+        }
+        return;
+    }
+    if (!st->haveRegion) return;
+    TileRegion& r = st->regions->back();
+    if (platform::EqualsNoCase(element, "area")) {
+        if (const char* v = attr("latn")) ReadDegrees(v, r.north);
+        if (const char* v = attr("lats")) ReadDegrees(v, r.south);
+        if (const char* v = attr("lonw")) ReadDegrees(v, r.west);
+        if (const char* v = attr("lone")) ReadDegrees(v, r.east);
+    } else if (platform::EqualsNoCase(element, "point")) {
+        GeoPoint p;
+        const char* lat = attr("lat");
+        const char* lon = attr("lon");
+        if (lat && lon && ReadDegrees(lat, p.lat) && ReadDegrees(lon, p.lon)) r.points.push_back(p);
+    } else if (platform::EqualsNoCase(element, "zoom")) {
+        int z;
+        if (const char* v = attr("from"); v && std::sscanf(v, "%d", &z) == 1) r.zoomFrom = z;
+        if (const char* v = attr("to"); v && std::sscanf(v, "%d", &z) == 1) r.zoomTo = z;
+    } else if (platform::EqualsNoCase(element, "height")) {
+        st->inHeight = true;
+        st->heightText.clear();
+    }
+}
+
+void XMLCALL OnEnd(void* data, const XML_Char* element) {
+    auto* st = static_cast<ReadState*>(data);
+    if (!platform::EqualsNoCase(element, "height") || !st->inHeight) return;
+    st->inHeight = false;
+    int h;
+    // Non-numeric content leaves the height as it was.
+    if (st->haveRegion && std::sscanf(st->heightText.c_str(), "%d", &h) == 1) st->regions->back().height = h;
+}
+
+void XMLCALL OnText(void* data, const XML_Char* text, int length) {
+    auto* st = static_cast<ReadState*>(data);
+    if (st->inHeight && st->heightText.size() < 64) st->heightText.append(text, size_t(length));
+}
+
+class RegionParser {
+public:
+    explicit RegionParser(std::vector<TileRegion>& regions) : parser_(XML_ParserCreate(nullptr)) {
+        state_.regions = &regions;
+        XML_SetUserData(parser_, &state_);
+        XML_SetElementHandler(parser_, OnStart, OnEnd);
+        XML_SetCharacterDataHandler(parser_, OnText);
+    }
+    ~RegionParser() { XML_ParserFree(parser_); }
+    bool feed(const char* data, size_t size, bool last, std::string* error) {
+        if (XML_Parse(parser_, data, int(size), last) != XML_STATUS_ERROR) return true;
+        if (error) {
+            char where[64];
+            std::snprintf(where, sizeof where, " at line %lu, column %lu", XML_GetCurrentLineNumber(parser_),
+                          XML_GetCurrentColumnNumber(parser_));
+            *error = std::string(XML_ErrorString(XML_GetErrorCode(parser_))) + where;
+        }
+        return false;
+    }
+
+private:
+    XML_Parser parser_;
+    ReadState state_;
+};
+
+}  // namespace
+
+std::string RegionFileText(const std::vector<TileRegion>& regions) {
+    std::string out = "<!-- generated by Trekvane https://trekvane.example.org/ -->\r\n<regions>\r\n";
+    char line[256];
+    for (const TileRegion& r : regions) {
+        out += "   <region name=\"" + XmlEscape(r.name) + "\">\r\n";
+        out += "      <area latn=\"" + Degrees(r.north) + "\" lonw=\"" + Degrees(r.west) + "\" lats=\"" + Degrees(r.south) +
+               "\" lone=\"" + Degrees(r.east) + "\" >\r\n";
+        std::snprintf(line, sizeof line, "         <zoom from=\"%d\" ></zoom>\r\n", r.zoomFrom);
+        out += line;
+        std::snprintf(line, sizeof line, "         <zoom to=\"%d\" ></zoom>\r\n", r.zoomTo);
+        out += line;
+        std::snprintf(line, sizeof line, "         <height pos=\"center\" >%d</height>\r\n", r.height);
+        out += line;
+        // Closed at once: an open <point> would leave the file unreadable.
+        for (const GeoPoint& p : r.points)
+            out += "          <point lat=\"" + Degrees(p.lat) + "\" lon=\"" + Degrees(p.lon) + "\"/>\r\n";
+        out += "      </area>\r\n   </region>\r\n";
+    }
+    out += "</regions>\r\n";
+    return out;
+}
+
+bool ReadRegionText(std::string_view xml, std::vector<TileRegion>& regions, std::string* error) {
+    RegionParser parser(regions);
+    size_t at = 0;
+    while (at < xml.size()) {
+        const size_t n = std::min<size_t>(4096, xml.size() - at);
+        if (!parser.feed(xml.data() + at, n, false, error)) return false;
+        at += n;
+    }
+    return parser.feed("", 0, true, error);
+}
+
+std::vector<TileRegion> ReadRegionFolder(const std::string& folder) {
+    std::vector<TileRegion> regions;
+    std::vector<std::string> files;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 4 && platform::EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".xml"))
+                files.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& name : files) {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        RegionParser parser(regions);
+        char buffer[4096];
+        bool ok = true;
+        while (ok && in) {
+            in.read(buffer, sizeof buffer);
+            if (in.gcount() > 0) ok = parser.feed(buffer, size_t(in.gcount()), false, nullptr);
+        }
+        if (ok) parser.feed("", 0, true, nullptr);  // a broken file keeps what it gave; the next file goes on
+    }
+    return regions;
+}
+
+std::string RegionFilePath(const std::string& folder, std::string_view regionName) {
+    std::string name = TileSafeName(regionName);
+    if (name.empty()) name = "region";
+    return folder + "/" + name + ".xml";
+}
+
+bool WriteRegionFile(const std::string& folder, const TileRegion& region,
+                     const std::function<bool(const std::string& path)>& overwrite, std::string* error) {
+    const std::string path = RegionFilePath(folder, region.name);
+    if (platform::FileExists(path) && !(overwrite && overwrite(path))) {
+        if (error) *error = kRegionFileWriteFailed;
+        return false;
+    }
+    if (!platform::WriteFileAtomic(path, RegionFileText({region}))) {
+        if (error) *error = kRegionFileWriteFailed;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace trek
