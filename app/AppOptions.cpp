@@ -78,8 +78,13 @@ std::string AppUsage() {
         "                      handover, receiver) to FILE\n"
         "  --help              this text\n"
         "\n"
-        "environment: TREKVANE_POWER_EVENTS=FILE reads power notifications (one flags\n"
-        "word a line, e.g. 0x00200000 for suspend) from FILE or a FIFO instead of logind.\n";
+        "environment: TREKVANE_POWER_EVENTS=FILE reads power notifications from FILE or\n"
+        "a FIFO instead of systemd-logind, one flags word a line (hex or decimal):\n"
+        "  0x80000000  about to sleep: the receiver is closed\n"
+        "  0x00200000  back from suspend: the receiver is closed and opened 10 s later\n"
+        "  0x00020000, 0x00040000, 0x00080000, 0x00800000  a message: power off,\n"
+        "              power critical, boot, reset\n"
+        "  0x00010000, 0x00100000  on, idle: nothing\n";
     return text;
 }
 
