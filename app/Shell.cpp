@@ -204,7 +204,7 @@ void Shell::onCreate() {
     host_.setRawCaptureHook([this](bool nmea) { gps_.setNmeaViewCurrent(nmea); });
     startReceiver();
     std::string why;
-    if (!handover_.listen(options_.title, system_.loop(), main_->id(), &why))
+    if (!handover_.listen(options_.title, system_.loop(), main_->id(), &why, options_.instanceIdentity))
         ShellTrace("handover: %s", why.c_str());
     mounts_.start(system_.loop(), main_->id());
     main_->send(UM_POSITION);

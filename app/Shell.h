@@ -65,6 +65,7 @@ enum : uint32_t { TIMER_DEVICE_RELOAD = 108 };
 
 struct ShellOptions {
     std::string title = "Trekvane";
+    std::string instanceIdentity;  // settings file and device root: the handover socket's name
     std::string programFolder;
     std::string gpsPortOverride;  // --gps
     bool sound = true;            // false headless

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <ctime>
 #include <memory>
 
@@ -44,6 +45,17 @@ bool HasInstallMark(const Settings& settings) {
 
 }  // namespace
 
+std::string InstanceIdentity() {
+    // One running program per settings file and device root: a second start
+    // with another --registry or --root is a program of its own.
+    auto absolute = [](const std::string& path) {
+        std::error_code ec;
+        std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+        return p.empty() ? path : p.string();
+    };
+    return absolute(platform::RegistryFile()) + "\n" + absolute(platform::DeviceRoot());
+}
+
 double LocalUtcOffsetHours() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -70,7 +82,9 @@ int RunTrekvane(const std::vector<std::string>& args) {
 
     // A running instance takes the command line and comes to the front.
     const std::string title = Title();
-    if (platform::InstanceHandover::handOver(title, options.commandLine)) {
+    const std::string identity = InstanceIdentity();
+    if (platform::InstanceHandover::handOver(title, options.commandLine, platform::InstanceHandover::kOpenFile,
+                                             identity)) {
         ShellTrace("handed over to the running instance");
         return 0;
     }
@@ -106,6 +120,7 @@ int RunTrekvane(const std::vector<std::string>& args) {
     {
         ShellOptions shellOptions;
         shellOptions.title = title;
+        shellOptions.instanceIdentity = identity;
         shellOptions.programFolder = programFolder;
         shellOptions.gpsPortOverride = options.gps;
         shellOptions.sound = !system.headless();
