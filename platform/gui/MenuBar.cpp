@@ -1,8 +1,10 @@
 #include "platform/gui/MenuBar.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/gui/GuiMessages.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WindowSystem.h"
 
 namespace trek::platform {
@@ -305,6 +307,8 @@ bool MenuBar::openPopup(int index) {
     hot_ = -1;
     popupWindow_ = system_.create(d, [this](Window& w, const Message& m) { return popupProc(w, m); });
     system_.setCapture(popupWindow_);
+    // Keys go to the open popup (escape, its underlined letters), not to the window behind it.
+    focusBefore_ = system_.setFocus(popupWindow_);
     bar_->invalidate();
     return true;
 }
@@ -315,6 +319,8 @@ void MenuBar::closePopup() {
     popupWindow_ = nullptr;
     open_ = -1;
     if (system_.capture() == w) system_.releaseCapture();
+    if (system_.focus() == w) system_.setFocus(focusBefore_ && system_.find(focusBefore_->id()) == focusBefore_ ? focusBefore_ : nullptr);
+    focusBefore_ = nullptr;
     system_.destroy(w);
     if (bar_) bar_->invalidate();
 }
@@ -378,10 +384,75 @@ int64_t MenuBar::popupProc(Window& w, const Message& m) {
         case WM_CAPTURECHANGED:
             return 0;
         case WM_KEYDOWN:
-            if (m.wParam == 0x1B) closePopup();  // escape
+            popupKey(static_cast<uint32_t>(m.wParam));
             return 0;
+        case WM_KEYUP:
+            return 0;  // the key that chose an item ends here, not behind the popup
         default: return DefaultWindowProc(w, m);
     }
+}
+
+char MenuMnemonic(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;  // "&&" is a plain ampersand
+            continue;
+        }
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    }
+    return 0;
+}
+
+void MenuBar::choose(int row) {
+    const auto& items = items_[open_].menu->items();
+    if (row < 0 || row >= static_cast<int>(items.size()) || items[row].separator || !items[row].enabled) return;
+    int command = items[row].id;
+    closePopup();
+    if (owner_) owner_->post(WM_COMMAND, static_cast<uint64_t>(command), 0);
+}
+
+void MenuBar::popupKey(uint32_t vk) {
+    if (open_ < 0 || !popupWindow_) return;
+    const auto& items = items_[open_].menu->items();
+    const int count = static_cast<int>(items.size());
+    auto usable = [&](int i) { return i >= 0 && i < count && !items[i].separator && items[i].enabled; };
+    switch (vk) {
+        case VK_ESCAPE: closePopup(); return;
+        case VK_RETURN: choose(hot_); return;
+        case VK_UP:
+        case VK_DOWN: {
+            const int step = vk == VK_DOWN ? 1 : -1;
+            int row = hot_;
+            for (int tries = 0; tries < count; ++tries) {
+                row = row < 0 ? (step > 0 ? 0 : count - 1) : (row + step + count) % count;
+                if (usable(row)) break;
+            }
+            if (usable(row) && row != hot_) {
+                hot_ = row;
+                popupWindow_->invalidate();
+            }
+            return;
+        }
+        case VK_LEFT:
+        case VK_RIGHT: {
+            // The neighbouring popup of the bar, as on the desktop.
+            const int step = vk == VK_RIGHT ? 1 : -1;
+            const int n = static_cast<int>(items_.size());
+            for (int i = (open_ + step + n) % n; i != open_; i = (i + step + n) % n)
+                if (items_[i].kind == Kind::Popup) {
+                    openPopup(i);
+                    return;
+                }
+            return;
+        }
+        default: break;
+    }
+    // The underlined letter chooses its item while the popup is open.
+    const char letter = static_cast<char>(std::toupper(static_cast<int>(vk & 0xFF)));
+    if (!std::isalnum(static_cast<unsigned char>(letter))) return;
+    for (int i = 0; i < count; ++i)
+        if (usable(i) && MenuMnemonic(items[i].text) == letter) return choose(i);
 }
 
 void MenuBar::paintPopup(Canvas& c) {

@@ -2,6 +2,7 @@
 
 #include "GuiTestSupport.h"
 #include "platform/gui/MenuBar.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace trek::platform {
 namespace {
@@ -114,6 +115,50 @@ TEST_F(MenuBarFixture, PopupAsksOwnerFirstThenCommandsOnChoice) {
     tap({240, 100});  // outside: closes without a command
     EXPECT_EQ(bar->openMenu(), nullptr);
     EXPECT_EQ(commands(), std::vector<int>{40278});
+}
+
+TEST_F(MenuBarFixture, KeysOfAnOpenPopupStayInIt) {
+    auto press = [this](uint32_t vk) {
+        h.system.key(vk, true);
+        h.system.key(vk, false);
+        h.pump();
+    };
+    auto keysAtOwner = [this] {
+        int n = 0;
+        for (const auto& m : rec.messages) n += m.message == WM_KEYDOWN;
+        return n;
+    };
+    // Escape closes the popup; the window behind it never sees the key.
+    tap(Centre(bar->itemRect(1)));
+    ASSERT_NE(bar->openMenu(), nullptr);
+    press(VK_ESCAPE);
+    EXPECT_EQ(bar->openMenu(), nullptr);
+    EXPECT_EQ(keysAtOwner(), 0);
+
+    // The underlined letter chooses its item: "p" is "&Pause", not a key of the window.
+    tap(Centre(bar->itemRect(1)));
+    press('P');
+    EXPECT_EQ(commands(), std::vector<int>{40278});
+    EXPECT_EQ(bar->openMenu(), nullptr);
+    EXPECT_EQ(keysAtOwner(), 0);
+
+    // Arrows walk the rows past the separator and return chooses; left and right change popups.
+    tap(Centre(bar->itemRect(0)));
+    press(VK_DOWN);
+    press(VK_DOWN);
+    press(VK_DOWN);
+    press(VK_RETURN);
+    EXPECT_EQ(commands(), (std::vector<int>{40278, 40007}));
+    tap(Centre(bar->itemRect(0)));
+    press(VK_RIGHT);
+    EXPECT_EQ(bar->openMenu(), bar->popup(1));
+    press('X');  // no item has it: nothing happens
+    EXPECT_EQ(bar->openMenu(), bar->popup(1));
+    press(VK_ESCAPE);
+    // Keys reach the window again once the popup is gone.
+    press('P');
+    EXPECT_EQ(keysAtOwner(), 1);
+    EXPECT_EQ(MenuMnemonic("Save && &Quit"), 'Q');
 }
 
 TEST_F(MenuBarFixture, ButtonsNotifyOnPressAndCommandOnRelease) {

@@ -189,7 +189,23 @@ void TrackingView::restoreMapPosition(const MapPosition& position, std::string_v
     requestRedraw();
 }
 
-void TrackingView::setFollowing(bool on) { setMode(on ? ViewMode::Follow : ViewMode::Free); }
+void TrackingView::setFollowing(bool on) {
+    // Following again after a pan means: show the position now, not at the
+    // next fix that happens to leave the view.
+    if (on && centreOnGps()) return;
+    setMode(on ? ViewMode::Follow : ViewMode::Free);
+}
+
+bool TrackingView::centreOnGps() {
+    if (!haveGps_) return false;
+    if (mode_ == ViewMode::Free) mode_ = ViewMode::Follow;
+    MapDrawStopFlag() = true;
+    setCentre(gps_);
+    applyChoice(runChoice(gps_));
+    setCentre(gps_);  // a newly chosen map keeps the position in the middle
+    requestRedraw();
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // State changes

@@ -89,6 +89,7 @@ public:
     void scrollBy(int dx, int dy) override { scroll(dx, dy); }
     bool following() const override { return mode_ != ViewMode::Free; }
     void setFollowing(bool on) override;
+    bool centreOnGps() override;
     // Button actions: zoom steps (negative = in) and a pan in pixels.
     void zoomStep(int delta) {
         for (int i = 0; i < std::abs(delta); ++i) zoom(delta < 0 ? -1 : 1);

@@ -268,17 +268,17 @@ bool Dialog::isDialogMessage(const Message& m) {
     if (!window_ || m.message != WM_KEYDOWN) return false;
     Window* target = system_.find(m.window);
     if (!target || (target != window_ && !window_->isAncestorOf(target))) return false;
+    // An open drop-down list takes return and escape itself: they close the list.
+    Control* focused = target->userData ? static_cast<Control*>(target->userData) : nullptr;
+    const bool listOpen = focused && focused->kind() == ControlKind::ComboBox &&
+                          static_cast<ComboBoxControl*>(focused)->dropped();
     switch (m.wParam) {
-        case VK_RETURN: {
-            // A list that takes return itself (a combo box open) keeps it.
-            Control* focused = target->userData ? static_cast<Control*>(target->userData) : nullptr;
-            if (focused && focused->kind() == ControlKind::ComboBox &&
-                static_cast<ComboBoxControl*>(focused)->dropped())
-                return false;
+        case VK_RETURN:
+            if (listOpen) return false;
             command(defaultId());
             return true;
-        }
         case VK_ESCAPE:
+            if (listOpen) return false;
             command(IDCANCEL);
             return true;
         case VK_TAB: {
