@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cctype>
 
+#include "maps/catalogue/CatalogueEntries.h"
 #include "maps/catalogue/MapCatalogue.h"
 #include "maps/catalogue/MapLoading.h"
 #include "settings/Settings.h"
+#include "tours/Tour.h"
 
 namespace trek::catalogue_bridge {
 
@@ -61,12 +63,48 @@ bool IsMapFile(const std::string& path) {
 }
 
 bool OpenMap(const std::string& path, char eastLetter, std::string* error) {
-    if (MapCatalogue::instance().Find(kMapTypeRaster, BaseName(path))) return true;
+    return FindOrLoadMap(path, eastLetter, error) != nullptr;
+}
+
+MapDescription* FindOrLoadMap(const std::string& path, char eastLetter, std::string* error) {
+    if (MapDescription* known = MapCatalogue::instance().Find(kMapTypeRaster, BaseName(path))) return known;
     MapLoadOptions options;
     options.eastLetter = eastLetter;
     MapLoadResult result = LoadMap(path, MapCatalogue::instance(), options);
     if (!result.ok && error) *error = result.error;
-    return result.ok;
+    if (!result.ok) return nullptr;
+    // The loader names its entry; a description beside the map may name it differently.
+    return result.entry ? result.entry : MapCatalogue::instance().Find(kMapTypeRaster, BaseName(path));
+}
+
+MapDescription* FindOrAddTour(const std::string& path) {
+    MapCatalogue& catalogue = MapCatalogue::instance();
+    const std::string name = BaseName(path);
+    MapDescription* entry = nullptr;
+    for (uint8_t type : {uint8_t{kMapTypeTour}, uint8_t{kMapTypeOther}})
+        if (!entry) entry = catalogue.Find(type, name);
+    if (!entry) entry = catalogue.AddTourFile(path);
+    auto* tour = dynamic_cast<TourMapEntry*>(entry);
+    if (!tour) return entry;
+    // What the user opened is drawn: re-read the header (an import may have
+    // just written it) and show it.
+    if (tour->tour) {
+        tour->tour->readHeader();
+        tour->tour->setVisible(1);
+    }
+    tour->visible = true;
+    return entry;
+}
+
+bool TourBox(const MapDescription& entry, int32_t box[4]) {
+    auto* tour = dynamic_cast<const TourMapEntry*>(&entry);
+    if (!tour || !tour->tour || tour->tour->bounds().empty()) return false;
+    const TourBounds& b = tour->tour->bounds();
+    box[0] = b.west;
+    box[1] = b.south;
+    box[2] = b.east;
+    box[3] = b.north;
+    return true;
 }
 
 void Destroy() { MapCatalogue::instance().ClearAll(); }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/CatalogueBridge.h"
+#include "app/FullScreenCorner.h"
 #include "app/GpsSettingsDialog.h"
 #include "app/KeyHandler.h"
 #include "app/Trace.h"
@@ -337,6 +338,7 @@ void Shell::layoutScreen() {
     }
     main_->move({0, 0, screen.width, screen.height - bar});
     host_.layoutPanes(main_->clientRect());
+    updateFullScreenCorner();
 }
 
 // ---- the loop -------------------------------------------------------------------
@@ -435,7 +437,12 @@ int64_t Shell::mainProc(Window& w, const Message& m) {
             return 0;
         }
         case UM_REACTIVATE: host_.reactivateVisibleViews(); return 0;
-        case UM_IMPORT_DONE: host_.reactivateVisibleViews(); return 0;
+        case UM_IMPORT_DONE: {
+            auto* tour = static_cast<const std::string*>(m.payload.get());
+            if (m.wParam && tour) showOpenedTour(*tour);
+            host_.reactivateVisibleViews();
+            return 0;
+        }
         case WM_DESTROY: onDestroy(); return 0;
         default: return DefaultWindowProc(w, m);
     }
@@ -493,6 +500,7 @@ void Shell::onKeyDown(const Message& m) {
     if (swallowing_) return;  // the swallowed key repeating
     ShellTrace("key %u down", vk);
     if (auto action = ButtonActionForKey(DeviceProfile::current(), vk, false, false)) doButtonAction(*action);
+    else if (!ProfileHasKey(DeviceProfile::current(), vk)) onBuiltinKey(vk);
 }
 
 void Shell::onKeyUp(const Message& m) {
@@ -609,22 +617,15 @@ void Shell::openCommandLine(const std::string& commandLineIn) {
     std::string path = commandLineIn;
     // A quoted name arrives with its quotes.
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
-    if (path.empty()) return;
-    if (catalogue_bridge::IsMapFile(path)) {
-        std::string error;
-        bool ok = catalogue_bridge::OpenMap(path, settings_.eastLetter(), &error);
-        ShellTrace("map %s %s", ok ? "opened" : "failed", path.c_str());
-        if (!ok) message(error, "Error");
-        host_.reactivateVisibleViews();
-        return;
-    }
+    if (path.empty() || reportUnreadable(path)) return;
+    if (catalogue_bridge::IsMapFile(path)) return showOpenedMap(path);
     importFile(path);
 }
 
 void Shell::importFile(const std::string& path) {
     if (catalogue_bridge::KnowsTour(path)) {
         ShellTrace("tour known %s", path.c_str());
-        return;
+        return showOpenedTour(path);
     }
     ImportRequest request;
     request.source = path;
@@ -636,9 +637,18 @@ void Shell::importFile(const std::string& path) {
             ShellTrace("import started %s", path.c_str());
             imports_.push_back(std::move(import));
             break;
-        case TourImport::Start::TourFile: ShellTrace("tour file %s", path.c_str()); break;
-        case TourImport::Start::UnknownExtension: ShellTrace("not a tour or map %s", path.c_str()); break;
-        case TourImport::Start::CannotOpen: ShellTrace("cannot open %s", path.c_str()); break;
+        case TourImport::Start::TourFile:
+            ShellTrace("tour file %s", path.c_str());
+            showOpenedTour(path);
+            break;
+        case TourImport::Start::UnknownExtension:
+            ShellTrace("not a tour or map %s", path.c_str());
+            message("Not a tour or map: " + path, "Error");
+            break;
+        case TourImport::Start::CannotOpen:
+            ShellTrace("cannot open %s", path.c_str());
+            message("Cannot open " + path, "Error");
+            break;
         case TourImport::Start::TargetIsRecording: ShellTrace("import would replace the recording %s", path.c_str()); break;
     }
 }
@@ -807,6 +817,7 @@ void Shell::onCommand(int id) {
         case ID_CMD_ZOOM_1: doButtonAction(1); return;
         case ID_CMD_ZOOM_2: doButtonAction(2); return;
         case ID_CMD_AUTOSCROLL: toggleFollowGps(); return;
+        case ID_CMD_CENTRE_GPS: centreOnGps(); return;
         case ID_CMD_FULLSCREEN: toggleFullScreen(); return;
         case ID_CMD_DIM: onDimButton(); return;
         case ID_CMD_VSPLIT: toggleSplit(true); return;

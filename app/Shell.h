@@ -29,6 +29,7 @@ class Settings;
 class GpsConnection;
 class TourImport;
 class ShellImportObserver;
+class FullScreenCorner;
 
 // Private messages of our own, beyond the receiver's.
 enum : uint32_t {
@@ -49,6 +50,7 @@ enum : int {
     ID_CMD_ZOOM_2 = 40013,
     ID_CMD_PAUSE_OLD = 40015,
     ID_CMD_AUTOSCROLL = 40031,
+    ID_CMD_CENTRE_GPS = 40043,
     ID_CMD_EXIT = 40056,
     ID_CMD_FULLSCREEN = 40126,
     ID_CMD_GPS_SETTINGS = 40204,
@@ -166,6 +168,14 @@ private:
     void importFile(const std::string& path);
     void reloadCatalogue(bool rescanSymbols, const std::string& rememberedMap = {});
     void scanPoiSymbols();
+
+    // The ways back and what the user opened (ShellScreens.cpp).
+    void onBuiltinKey(uint32_t vk);
+    void updateFullScreenCorner();
+    void centreOnGps();
+    bool reportUnreadable(const std::string& path);
+    void showOpenedMap(const std::string& path);
+    void showOpenedTour(const std::string& path);
     void showRecordedTour(bool on);
     void runDeferredCloses();
 
@@ -180,6 +190,7 @@ private:
     platform::Window* paneB_ = nullptr;
     platform::Window* infoStrip_ = nullptr;
     std::unique_ptr<platform::MenuBar> menuBar_;
+    std::unique_ptr<FullScreenCorner> corner_;
     std::vector<std::unique_ptr<View>> views_;
     platform::AcceleratorTable accelerators_;
     InputGate gate_;

@@ -1,6 +1,10 @@
 #include "app/Startup.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <ctime>
 #include <memory>
@@ -82,6 +86,18 @@ int RunTrekvane(const std::vector<std::string>& args) {
 
     // A running instance takes the command line and comes to the front.
     const std::string title = Title();
+    // A file that is not there is said at once, to whoever started us.
+    if (std::string file = options.commandLine; !file.empty()) {
+        if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
+        if (::access(file.c_str(), R_OK) != 0) {
+            const int code = errno;
+            std::fprintf(stderr, "trekvane: cannot open %s: %s\n", file.c_str(), std::strerror(code));
+            // A running instance is left alone; a first start shows the message in its window too.
+            if (platform::InstanceHandover::handOver(title, "", platform::InstanceHandover::kOpenFile,
+                                                     InstanceIdentity()))
+                return 1;
+        }
+    }
     const std::string identity = InstanceIdentity();
     if (platform::InstanceHandover::handOver(title, options.commandLine, platform::InstanceHandover::kOpenFile,
                                              identity)) {

@@ -196,6 +196,44 @@ void TrackingView::setFollowing(bool on) {
     setMode(on ? ViewMode::Follow : ViewMode::Free);
 }
 
+void TrackingView::showMapAtMiddle(MapDescription* map) {
+    mode_ = ViewMode::Free;
+    selectMap(map);
+    if (RasterMap* image = AsImageMap(map); image && image->calibration().calibrated())
+        setCentre(image->calibration().PixelToGeo(image->imageWidth() / 2, image->imageHeight() / 2).geo);
+    requestRedraw();
+}
+
+void TrackingView::showArea(GeoPoint southWest, GeoPoint northEast) {
+    mode_ = ViewMode::Free;
+    MapDrawStopFlag() = true;
+    const GeoPoint middle{static_cast<int32_t>((int64_t(southWest.lon) + northEast.lon) / 2),
+                          static_cast<int32_t>((int64_t(southWest.lat) + northEast.lat) / 2)};
+    setCentre(middle);
+    // The first step (most detailed first) whose picture holds both corners with a margin.
+    const int marginX = width_ / 10, marginY = height_ / 10;
+    auto fits = [&] {
+        const ViewProjection p = projection();
+        double x1, y1, x2, y2;
+        p.toScreen(southWest, x1, y1);
+        p.toScreen(northEast, x2, y2);
+        auto inside = [&](double x, double y) {
+            return x >= marginX && x <= width_ - marginX && y >= marginY && y <= height_ - marginY;
+        };
+        return inside(x1, y1) && inside(x2, y2);
+    };
+    if (width_ > 0 && height_ > 0) {
+        for (size_t i = 0; i < scales_.size(); ++i) {
+            scales_.setIndex(i);
+            scale_ = scales_.current();
+            if (fits()) break;
+        }
+    }
+    applyChoice(runChoice(middle));
+    setCentre(middle);
+    requestRedraw();
+}
+
 bool TrackingView::centreOnGps() {
     if (!haveGps_) return false;
     if (mode_ == ViewMode::Free) mode_ = ViewMode::Follow;

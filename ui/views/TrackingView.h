@@ -115,6 +115,12 @@ public:
     void setPinned(bool on);
     bool pinned() const { return pinned_; }
     void setCentre(GeoPoint centre);
+    // Shows a box (a tour the user opened): free mode, centred, at the most
+    // detailed zoom step that holds it whole.
+    void showArea(GeoPoint southWest, GeoPoint northEast);
+    // A map the user opened: current, at its own scale, its middle in the
+    // middle of the view (free mode, so that no position pulls it away).
+    void showMapAtMiddle(MapDescription* map);
     void setScale(int32_t scale);
     // The view keeps the position centred while the map is loaded whole.
     void setKeepCentred(bool on) { keepCentred_ = on; }

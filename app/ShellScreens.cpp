@@ -1,0 +1,121 @@
+// The shell's ways back and what the user opened: the built-in key map, the
+// corner button that leaves full screen, centring on the position, and
+// showing a map or tour opened from the command line or by a second start.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/CatalogueBridge.h"
+#include "app/FullScreenCorner.h"
+#include "app/KeyHandler.h"
+#include "app/Shell.h"
+#include "app/Trace.h"
+#include "maps/calibration/MapDescription.h"
+#include "platform/core/Files.h"
+#include "settings/Settings.h"
+#include "ui/views/TrackingView.h"
+
+namespace trek {
+
+// ---- keys ---------------------------------------------------------------------
+
+void Shell::onBuiltinKey(uint32_t vk) {
+    const auto key = BuiltinKeyFor(vk);
+    if (!key) return;
+    TrackingViewBase* tracking = host_.currentTrackingView();
+    const bool following = tracking && tracking->following();
+    switch (*key) {
+        case BuiltinKey::PassTab: sendTab(); return;
+        case BuiltinKey::ToggleFollow: toggleFollowGps(); return;
+        case BuiltinKey::PoiOrFullScreen:
+            // Escape is the way out of full screen before anything else.
+            if (host_.fullScreen() && vk == 0x1B) toggleFullScreen();
+            else if (recording_.active()) addPoiHere();
+            else toggleFullScreen();
+            return;
+        case BuiltinKey::Action1: doButtonAction(1); return;
+        case BuiltinKey::Action2: doButtonAction(2); return;
+        case BuiltinKey::Action3: doButtonAction(3); return;
+        case BuiltinKey::Action4: doButtonAction(4); return;
+        case BuiltinKey::UpArrow: doButtonAction(following ? 2 : 5); return;
+        case BuiltinKey::DownArrow: doButtonAction(following ? 1 : 6); return;
+        case BuiltinKey::FullScreen: toggleFullScreen(); return;
+        case BuiltinKey::ScaleDown: zoomStep(-1); return;
+        case BuiltinKey::ScaleUp: zoomStep(+1); return;
+        case BuiltinKey::Settings: doButtonAction(9); return;
+        case BuiltinKey::QuickMap:
+        case BuiltinKey::PanStep:
+        case BuiltinKey::GeoCachingMode:
+            // Their screens do not exist yet; the key is seen, nothing else happens.
+            ShellTrace("key %u: not available", vk);
+            return;
+    }
+}
+
+// ---- full screen ----------------------------------------------------------------
+
+void Shell::updateFullScreenCorner() {
+    if (!main_) return;
+    if (!corner_)
+        corner_ = std::make_unique<FullScreenCorner>(system_, main_, [this] {
+            ShellTrace("full screen corner");
+            if (host_.fullScreen()) toggleFullScreen();
+        });
+    corner_->update(host_.fullScreen());
+}
+
+// ---- the position -----------------------------------------------------------------
+
+void Shell::centreOnGps() {
+    TrackingViewBase* t = host_.currentTrackingView();
+    const bool moved = t && t->centreOnGps();
+    ShellTrace("centre on gps%s", moved ? "" : ": no position");
+}
+
+// ---- what the user opened -----------------------------------------------------------
+
+bool Shell::reportUnreadable(const std::string& path) {
+    if (::access(path.c_str(), R_OK) == 0) return false;
+    const std::string why = std::strerror(errno);
+    ShellTrace("cannot open %s: %s", path.c_str(), why.c_str());
+    message("Cannot open " + path + ": " + why, "Error");
+    return true;
+}
+
+void Shell::showOpenedMap(const std::string& path) {
+    std::string error;
+    MapDescription* map = catalogue_bridge::FindOrLoadMap(path, settings_.eastLetter(), &error);
+    ShellTrace("map %s %s", map ? "opened" : "failed", path.c_str());
+    if (!map) {
+        message(error.empty() ? "Cannot open " + path : error, "Error");
+        return;
+    }
+    // It becomes the current map of the tracking view, shown at its middle.
+    if (auto* t = dynamic_cast<TrackingView*>(host_.currentTrackingView())) {
+        t->showMapAtMiddle(map);
+        ShellTrace("map shown %s", t->selectedMap().c_str());
+    }
+    host_.reactivateVisibleViews();
+}
+
+void Shell::showOpenedTour(const std::string& path) {
+    MapDescription* tour = catalogue_bridge::FindOrAddTour(path);
+    if (!tour) {
+        ShellTrace("tour not shown %s", path.c_str());
+        return;
+    }
+    settings_.selectedTour = tour->name;
+    int32_t box[4];
+    auto* t = dynamic_cast<TrackingView*>(host_.currentTrackingView());
+    if (t) {
+        t->overlays().tourName = tour->name;
+        if (catalogue_bridge::TourBox(*tour, box)) t->showArea(GeoPoint{box[0], box[1]}, GeoPoint{box[2], box[3]});
+    }
+    // A view other than the map would hide it.
+    if (host_.layoutIndex() != 0) showLayout(0);
+    host_.reactivateVisibleViews();
+    ShellTrace("tour shown %s", tour->name.c_str());
+}
+
+}  // namespace trek
