@@ -41,6 +41,15 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kStringTitlePaused = 40228;
 constexpr uint32_t kStringResume = 217;
 constexpr int kViewCount = 8;
+constexpr uint32_t kStringViewPopup = 45001;
+constexpr uint32_t kStringToolsPopup = 45002;
+constexpr uint32_t kStringTourPopup = 45003;
+
+// A menu text of the UI language; the English one when no table has it.
+std::string MenuText(uint32_t id, const char* fallback) {
+    std::string text = UiString(id);
+    return text.empty() ? fallback : text;
+}
 
 // A message box wanted by another thread, shown by the UI thread.
 struct ShellMessage {
@@ -240,22 +249,23 @@ void Shell::createMenuBar() {
         message("Menubar failed to creat", "Error");
         return;
     }
-    platform::Menu* view = menuBar_->popup(menuBar_->addPopup("View"));
+    // Every text from the string table of the UI language.
+    platform::Menu* view = menuBar_->popup(menuBar_->addPopup(MenuText(kStringViewPopup, "View")));
     const char* layouts[] = {"Tracking", "Profile", "Roadbook-Navi", "GeoCaching", "Satellites", "NMEA"};
-    for (int i = 0; i < ViewHost::kLayoutCount; ++i) view->append(ID_LAYOUT_TRACKING + i, layouts[i]);
+    for (int i = 0; i < ViewHost::kLayoutCount; ++i)
+        view->append(ID_LAYOUT_TRACKING + i, MenuText(ID_LAYOUT_TRACKING + i, layouts[i]));
     view->appendSeparator();
-    view->append(ID_CMD_VSPLIT, "Split vertical");
-    view->append(ID_CMD_HSPLIT, "Split horizontal");
-    platform::Menu* tools = menuBar_->popup(menuBar_->addPopup("Tools"));
-    tools->append(ID_CMD_GPS_SETTINGS, "GPS Settings");
+    view->append(ID_CMD_VSPLIT, MenuText(ID_CMD_VSPLIT, "Split vertical"));
+    view->append(ID_CMD_HSPLIT, MenuText(ID_CMD_HSPLIT, "Split horizontal"));
+    platform::Menu* tools = menuBar_->popup(menuBar_->addPopup(MenuText(kStringToolsPopup, "Tools")));
+    tools->append(ID_CMD_GPS_SETTINGS, MenuText(ID_CMD_GPS_SETTINGS, "GPS Settings"));
     tools->appendSeparator();
-    tools->append(ID_CMD_EXIT, "Exit");
-    // As the handheld's shell does after creating the bar.
-    tools->insert(0, platform::MenuItem{});
-    tools->insert(0, platform::MenuItem{ID_CMD_MVV, "MVV-Auskunft"});
-    tools->insert(0, platform::MenuItem{ID_CMD_MVG, "MVG live"});
-    platform::Menu* tour = menuBar_->popup(menuBar_->addPopup("Tour"));
-    tour->append(ID_CMD_PAUSE, "&Pause");
+    tools->append(ID_CMD_EXIT, MenuText(ID_CMD_EXIT, "Exit"));
+    // The handheld's shell puts "MVG live" and "MVV-Auskunft" on top of Tools.
+    // Their queries have no service address here, so they would do nothing:
+    // they (and the separator that went with them) stay away until one is set.
+    platform::Menu* tour = menuBar_->popup(menuBar_->addPopup(MenuText(kStringTourPopup, "Tour")));
+    tour->append(ID_CMD_PAUSE, MenuText(ID_CMD_PAUSE, "&Pause"));
     menuBar_->addButton(ID_CMD_AUTOSCROLL, MakeIcon(0), 0xFF00FF);
     menuBar_->addButton(ID_CMD_ZOOM_1, MakeIcon(1), 0xFF00FF);
     menuBar_->addButton(ID_CMD_ZOOM_2, MakeIcon(2), 0xFF00FF);
@@ -406,7 +416,7 @@ int64_t Shell::mainProc(Window& w, const Message& m) {
         case WM_MEASUREITEM: {
             auto* mi = FromLParam<MeasureItem>(m.lParam);
             if (!mi || mi->itemId != ID_CMD_DIM) return 0;
-            mi->width = 30;
+            mi->width = dimButtonWidth();
             mi->height = 20;
             return 1;
         }
@@ -775,7 +785,8 @@ void Shell::onInitMenuPopup() {
     menuBar_->checkItem(ID_CMD_HSPLIT, host_.flags().hSplit() != 0);
     menuBar_->enableItem(ID_CMD_PAUSE, recording_.active());
     std::string resume = UiString(kStringResume);
-    menuBar_->setItemText(ID_CMD_PAUSE, host_.flags().recordingPaused() && !resume.empty() ? resume : "&Pause");
+    menuBar_->setItemText(ID_CMD_PAUSE,
+                          host_.flags().recordingPaused() && !resume.empty() ? resume : MenuText(ID_CMD_PAUSE, "&Pause"));
     // A recognised device brings its own receiver set-up.
     if (settings_.deviceSearchPaths != "\\") menuBar_->deleteItem(ID_CMD_GPS_SETTINGS);
 }

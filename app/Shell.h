@@ -176,6 +176,7 @@ private:
     bool reportUnreadable(const std::string& path);
     void showOpenedMap(const std::string& path);
     void showOpenedTour(const std::string& path);
+    int dimButtonWidth() const;  // 30, or wider when the language's "Dim" needs it
     void showRecordedTour(bool on);
     void runDeferredCloses();
 

@@ -3,6 +3,7 @@
 // showing a map or tour opened from the command line or by a second start.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +14,8 @@
 #include "app/Trace.h"
 #include "maps/calibration/MapDescription.h"
 #include "platform/core/Files.h"
+#include "platform/gui/Canvas.h"
+#include "settings/LanguageTable.h"
 #include "settings/Settings.h"
 #include "ui/views/TrackingView.h"
 
@@ -71,6 +74,18 @@ void Shell::centreOnGps() {
     TrackingViewBase* t = host_.currentTrackingView();
     const bool moved = t && t->centreOnGps();
     ShellTrace("centre on gps%s", moved ? "" : ": no position");
+}
+
+// ---- the "Dim" button ---------------------------------------------------------------
+
+int Shell::dimButtonWidth() const {
+    // The label must be read whole in every language ("Dimmen" is wider than "Dim").
+    std::string label = UiString(40221);
+    if (label.empty()) label = "Dim";
+    platform::Bitmap scratch(1, 1);
+    platform::Canvas measure(scratch);
+    measure.setFont(platform::Font{"Arial", -13, 700});
+    return std::max(30, measure.textExtent(label).width + 8);
 }
 
 // ---- what the user opened -----------------------------------------------------------

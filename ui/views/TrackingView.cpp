@@ -16,6 +16,7 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 #include "settings/FlagWords.h"
+#include "settings/LanguageTable.h"
 #include "tours/Tour.h"
 #include "ui/ViewHost.h"
 #include "ui/views/PoiSymbols.h"
@@ -50,6 +51,7 @@ TrackingView::Environment ProcessEnvironment(ViewKind kind) {
     const Pane pane = kind == ViewKind::TrackingB ? Pane::B : Pane::A;
     env.activePane = [pane] { return ViewHost::instance().currentTrackingPane() == pane; };
     env.split = [] { return ViewHost::instance().split(); };
+    env.text = [](uint32_t id) { return UiString(id); };
     return env;
 }
 
@@ -109,7 +111,12 @@ void TrackingView::paint(Canvas& canvas) {
 }
 
 void TrackingView::onPosition(const GpsFix& fix) {
-    if (fix.position.lat == 0 && fix.position.lon == 0) return;  // no fix yet
+    const bool fixNow = !(fix.position.lat == 0 && fix.position.lon == 0);
+    if (fixNow != fixNow_) {
+        fixNow_ = fixNow;
+        requestRedraw();  // the "no GPS fix" note comes or goes
+    }
+    if (!fixNow) return;  // no fix yet
     updatePosition(GeoPoint{fix.position.lon, fix.position.lat}, fix.position.course);
 }
 
@@ -579,6 +586,7 @@ void TrackingView::drawOverlays(Canvas& canvas, const ViewProjection& p) {
     }
     // 10. Name lines, 11. the selector, 12. the scale bar.
     drawNameLines(canvas);
+    drawStatusNotes(canvas, p);
     if (overlays_.selectorCount > 0) DrawSelector(canvas, view, overlays_.selectorEntry, overlays_.selectorCount, s);
     if (flag(&FlagWords::scalebar)) {
         // The bar measures along the screen's x axis at the centre.
@@ -589,6 +597,34 @@ void TrackingView::drawOverlays(Canvas& canvas, const ViewProjection& p) {
                                                 : MetresPerPixel(scale_);
         DrawScaleBar(canvas, view, metresPerPixel, env_.flags ? env_.flags->unitSystem() : UnitSystem::Metric, s);
     }
+}
+
+void TrackingView::drawStatusNotes(Canvas& canvas, const ViewProjection& p) {
+    if (!env_.text) return;
+    std::string notes;
+    // A map is there when one is current and covers the middle, or it is a tile map.
+    const bool mapHere = current_ && (current_->IsTileMap() || p.onMap());
+    if (!mapHere) notes = env_.text(kStringNoMap);
+    if (!fixNow_) {
+        const std::string noFix = env_.text(kStringNoFix);
+        if (!noFix.empty()) notes += (notes.empty() ? "" : "\n") + noFix;
+    }
+    if (notes.empty()) return;
+    const int s = this->s();
+    canvas.setFont(BoldFont(12 * s));
+    const int padX = 8 * s, padY = 5 * s;
+    Rect text{0, 0, std::max(1, width_ - 2 * padX - 8 * s), 0};
+    canvas.drawText(notes, text, platform::DT_CALCRECT | platform::DT_CENTER | platform::DT_WORDBREAK | platform::DT_NOPREFIX);
+    // In the upper third, where neither the position arrow (middle) nor the scale bar (bottom) is.
+    const int w = text.width() + 2 * padX, h = text.height() + 2 * padY;
+    const Rect box = Rect::fromSize((width_ - w) / 2, std::max(0, height_ / 3 - h / 2), w, h);
+    canvas.setPen(platform::Pen{0x808080, s});
+    canvas.setBrush(platform::Brush{0xFFFFFF});
+    canvas.roundRect(box, 6 * s);
+    canvas.setTextColor(0x404040);
+    canvas.setBackgroundMode(platform::BackgroundMode::Transparent);
+    canvas.drawText(notes, Rect::fromSize(box.left + padX, box.top + padY, text.width(), text.height()),
+                    platform::DT_CENTER | platform::DT_WORDBREAK | platform::DT_NOPREFIX);
 }
 
 void TrackingView::drawNameLines(Canvas& canvas) {

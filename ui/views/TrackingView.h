@@ -44,7 +44,12 @@ public:
         std::function<int()> dpi;
         std::function<bool()> activePane;        // this pane is the active one of a split
         std::function<bool()> split;             // the screen is split
+        // A text of the UI language by string id (the "no map here" and "no
+        // GPS fix" notes); without it the view draws no notes.
+        std::function<std::string(uint32_t)> text;
     };
+    static constexpr uint32_t kStringNoMap = 45010;
+    static constexpr uint32_t kStringNoFix = 45011;
 
     // The overlays others set: route, marked points, destination, names,
     // calibration hint and list selector.
@@ -172,6 +177,8 @@ private:
     void drawTours(platform::Canvas& canvas, const ViewProjection& p);
     void drawOverlays(platform::Canvas& canvas, const ViewProjection& p);
     void drawNameLines(platform::Canvas& canvas);
+    // What is missing, said in words instead of an empty background.
+    void drawStatusNotes(platform::Canvas& canvas, const ViewProjection& p);
     void drawSplitFrame(platform::Canvas& canvas);
     void placeSprites();
     void moveGpsSprite();
@@ -183,6 +190,7 @@ private:
     GeoPoint lastDrawnCentre_;
     GeoPoint gps_;
     bool haveGps_ = false;
+    bool fixNow_ = false;  // the receiver delivers a position now
     int32_t course_ = 0;
     int32_t scale_ = ScaleList::kStartScale;
     int32_t previousScale_ = ScaleList::kStartScale;

@@ -73,12 +73,18 @@ Dialog::~Dialog() {
     }
 }
 
-int Dialog::captionHeight() const { return 26 * system_.scale(); }
+int Dialog::captionHeight() const { return 26 * scale_; }
 
 bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
-    const int s = system_.scale();
-    caption_ = t.caption;
     Rect screen = system_.screenRect();
+    // A template that does not fit the screen at the display scale is drawn at
+    // scale 1: smaller, but with every control and button on the screen.
+    scale_ = system_.scale();
+    if (scale_ > 1 && t.size.width > 0 && t.size.height > 0 &&
+        (t.size.width * scale_ > screen.width() || t.size.height * scale_ + 26 * scale_ > screen.height()))
+        scale_ = 1;
+    const int s = scale_;
+    caption_ = t.caption;
     Rect r = screen;
     if (t.size.width > 0 && t.size.height > 0) {
         int w = std::min(t.size.width * s, screen.width());
@@ -187,7 +193,7 @@ int64_t Dialog::windowProc(Window& w, const Message& m) {
 }
 
 void Dialog::paint(Canvas& c) {
-    const int s = system_.scale();
+    const int s = scale_;
     Rect all = window_->clientRect();
     c.fillRect(all, kit::kDialog);
     Rect caption{0, 0, all.right, captionHeight()};

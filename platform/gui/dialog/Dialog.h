@@ -64,6 +64,8 @@ public:
     // Radio buttons of a group: clears the others when one is checked.
     void radioChecked(Control* radio, int group);
     int captionHeight() const;
+    // The scale its controls are drawn at: the display's, or 1 when the template would not fit.
+    int scale() const { return scale_; }
 
 private:
     Dialog(WindowSystem& system, DialogProc proc, bool modal);
@@ -81,6 +83,7 @@ private:
     std::map<Control*, int> groups_;
     bool ended_ = false;
     int result_ = 0;
+    int scale_ = 1;
 };
 
 }  // namespace trek::platform
