@@ -8,6 +8,7 @@
 #include "maps/catalogue/MapLoading.h"
 #include "settings/Settings.h"
 #include "tours/Tour.h"
+#include "tours/TourWalker.h"
 
 namespace trek::catalogue_bridge {
 
@@ -98,12 +99,20 @@ MapDescription* FindOrAddTour(const std::string& path) {
 
 bool TourBox(const MapDescription& entry, int32_t box[4]) {
     auto* tour = dynamic_cast<const TourMapEntry*>(&entry);
-    if (!tour || !tour->tour || tour->tour->bounds().empty()) return false;
-    const TourBounds& b = tour->tour->bounds();
-    box[0] = b.west;
-    box[1] = b.south;
-    box[2] = b.east;
-    box[3] = b.north;
+    if (!tour || !tour->tour) return false;
+    // The points themselves: the box in the header may be wider than they are.
+    struct BoxWalker : TourWalker {
+        TourBounds box;
+        void onPoint(const TourPoint& p) override {
+            TourWalker::onPoint(p);
+            box.widen(TourBounds{p.lon, p.lat, p.lon, p.lat});
+        }
+    } walker;
+    if (!walker.walk(tour->tour.get()) || walker.box.empty()) return false;
+    box[0] = walker.box.west;
+    box[1] = walker.box.south;
+    box[2] = walker.box.east;
+    box[3] = walker.box.north;
     return true;
 }
 
