@@ -613,8 +613,17 @@ void TrackingView::drawStatusNotes(Canvas& canvas, const ViewProjection& p) {
     const int s = this->s();
     canvas.setFont(BoldFont(12 * s));
     const int padX = 8 * s, padY = 5 * s;
-    Rect text{0, 0, std::max(1, width_ - 2 * padX - 8 * s), 0};
+    // As wide as the longest line, at most the view; a narrow view wraps the words.
+    const int maxWidth = std::max(1, width_ - 2 * padX - 8 * s);
+    int widest = 1;
+    for (size_t start = 0; start <= notes.size();) {
+        const size_t end = std::min(notes.find('\n', start), notes.size());
+        widest = std::max(widest, canvas.textExtent(notes.substr(start, end - start)).width);
+        start = end + 1;
+    }
+    Rect text{0, 0, std::min(widest, maxWidth), 0};
     canvas.drawText(notes, text, platform::DT_CALCRECT | platform::DT_CENTER | platform::DT_WORDBREAK | platform::DT_NOPREFIX);
+    text.right = text.left + std::min(widest, maxWidth);
     // In the upper third, where neither the position arrow (middle) nor the scale bar (bottom) is.
     const int w = text.width() + 2 * padX, h = text.height() + 2 * padY;
     const Rect box = Rect::fromSize((width_ - w) / 2, std::max(0, height_ / 3 - h / 2), w, h);
