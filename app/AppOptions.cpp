@@ -60,8 +60,11 @@ std::string AppUsage() {
     std::string text =
         "usage: trekvane [options] [FILE]\n"
         "Outdoor navigation and track recording. FILE is a tour (.TUR, .GPX, .KML, ...)\n"
-        "or a map (.tvm, .CAL, ...) to open; when trekvane already runs, FILE is handed\n"
-        "to the running instance, which comes to the front, and this one ends.\n"
+        "or a map (.tvm, .CAL, ...) to open and show; when trekvane already runs with the\n"
+        "same settings file and device root, FILE is handed to it, it comes to the front,\n"
+        "and this one ends (status 1 when FILE cannot be read).\n"
+        "Keys: Escape, \"2\" or 0xC3 leave full screen (so does the button in its corner);\n"
+        "Return follows the position again; Escape closes popups and boxes.\n"
         "\n"
         "options:\n"
         "  --root DIR          device root: maps, tours and the backup file live below it\n"
