@@ -118,6 +118,25 @@ TEST(KeyHandler, ShortLongAndPlainCodes) {
     EXPECT_EQ(ButtonActionForKey(p, 0x41, false, false), std::nullopt);
 }
 
+TEST(KeyHandler, BuiltinKeysOnlyWhereTheButtonTableIsSilent) {
+    const struct {
+        uint32_t vk;
+        std::optional<BuiltinKey> key;
+    } cases[] = {
+        {0x1B, BuiltinKey::PoiOrFullScreen}, {'2', BuiltinKey::FullScreen},   {0xC3, BuiltinKey::FullScreen},
+        {0x0D, BuiltinKey::ToggleFollow},    {'L', BuiltinKey::ToggleFollow}, {0x21, BuiltinKey::Action2},
+        {0x76, BuiltinKey::Action2},         {0x75, BuiltinKey::Action1},     {'Q', BuiltinKey::ScaleDown},
+        {'W', BuiltinKey::ScaleUp},          {0xC5, BuiltinKey::Settings},    {'A', std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BuiltinKeyFor(c.vk), c.key) << c.vk;
+    // A key the profile names (on press or release) is the profile's alone.
+    DeviceProfile p;
+    p.buttons[0] = {0x10D, 17};
+    p.buttonCount = 1;
+    EXPECT_TRUE(ProfileHasKey(p, 0x0D));
+    EXPECT_FALSE(ProfileHasKey(p, 0x1B));
+}
+
 TEST(PowerWatch, DeliversFlagsWordsFromAFifoUntilStopped) {
     char dir[] = "/tmp/powerwatch-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
