@@ -653,11 +653,11 @@ void Shell::importFile(const std::string& path) {
             break;
         case TourImport::Start::UnknownExtension:
             ShellTrace("not a tour or map %s", path.c_str());
-            message("Not a tour or map: " + path, "Error");
+            notTourOrMap(path);
             break;
         case TourImport::Start::CannotOpen:
             ShellTrace("cannot open %s", path.c_str());
-            message("Cannot open " + path, "Error");
+            fileMessage(cannotOpenText(path, ""));
             break;
         case TourImport::Start::TargetIsRecording: ShellTrace("import would replace the recording %s", path.c_str()); break;
     }

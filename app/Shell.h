@@ -176,7 +176,10 @@ private:
     bool reportUnreadable(const std::string& path);
     void showOpenedMap(const std::string& path);
     void showOpenedTour(const std::string& path);
-    int dimButtonWidth() const;  // 30, or wider when the language's "Dim" needs it
+    int dimButtonWidth() const;
+    std::string cannotOpenText(const std::string& path, const std::string& why) const;
+    void fileMessage(const std::string& text);  // caption "Error" in the UI language
+    void notTourOrMap(const std::string& path);  // 30, or wider when the language's "Dim" needs it
     void showRecordedTour(bool on);
     void runDeferredCloses();
 

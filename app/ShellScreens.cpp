@@ -21,6 +21,29 @@
 
 namespace trek {
 
+namespace {
+
+constexpr uint32_t kStringCannotOpen = 45030;
+constexpr uint32_t kStringNotTourOrMap = 45031;
+constexpr uint32_t kStringError = 45032;
+
+std::string Text(uint32_t id, const char* fallback) {
+    std::string text = UiString(id);
+    return text.empty() ? fallback : text;
+}
+
+}  // namespace
+
+std::string Shell::cannotOpenText(const std::string& path, const std::string& why) const {
+    return Text(kStringCannotOpen, "Cannot open") + ": " + path + (why.empty() ? "" : " (" + why + ")");
+}
+
+void Shell::fileMessage(const std::string& text) { message(text, Text(kStringError, "Error")); }
+
+void Shell::notTourOrMap(const std::string& path) {
+    fileMessage(Text(kStringNotTourOrMap, "Not a tour or map") + ": " + path);
+}
+
 // ---- keys ---------------------------------------------------------------------
 
 void Shell::onBuiltinKey(uint32_t vk) {
@@ -94,7 +117,7 @@ bool Shell::reportUnreadable(const std::string& path) {
     if (::access(path.c_str(), R_OK) == 0) return false;
     const std::string why = std::strerror(errno);
     ShellTrace("cannot open %s: %s", path.c_str(), why.c_str());
-    message("Cannot open " + path + ": " + why, "Error");
+    fileMessage(cannotOpenText(path, why));
     return true;
 }
 
@@ -103,7 +126,7 @@ void Shell::showOpenedMap(const std::string& path) {
     MapDescription* map = catalogue_bridge::FindOrLoadMap(path, settings_.eastLetter(), &error);
     ShellTrace("map %s %s", map ? "opened" : "failed", path.c_str());
     if (!map) {
-        message(error.empty() ? "Cannot open " + path : error, "Error");
+        fileMessage(cannotOpenText(path, error));
         return;
     }
     // It becomes the current map of the tracking view, shown at its middle.
