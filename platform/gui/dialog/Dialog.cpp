@@ -79,9 +79,17 @@ bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
     Rect screen = system_.screenRect();
     // A template that does not fit the screen at the display scale is drawn at
     // scale 1: smaller, but with every control and button on the screen.
+    // (A whole-screen template is measured by its controls.)
     scale_ = system_.scale();
-    if (scale_ > 1 && t.size.width > 0 && t.size.height > 0 &&
-        (t.size.width * scale_ > screen.width() || t.size.height * scale_ + 26 * scale_ > screen.height()))
+    Size need = t.size;
+    if (need.width <= 0 || need.height <= 0) {
+        need = {0, 0};
+        for (const auto& ct : t.controls) {
+            need.width = std::max(need.width, ct.rect.right);
+            need.height = std::max(need.height, ct.rect.bottom);
+        }
+    }
+    if (scale_ > 1 && (need.width * scale_ > screen.width() || need.height * scale_ + 26 * scale_ > screen.height()))
         scale_ = 1;
     const int s = scale_;
     caption_ = t.caption;
