@@ -37,7 +37,8 @@ MenuBar::~MenuBar() {
 
 int MenuBar::s() const { return system_.scale(); }
 int MenuBar::height() const { return kHeight * s(); }
-int MenuBar::rowHeight() const { return 32 * s(); }
+int MenuBar::rowHeight() const { return 32 * ps(); }
+int MenuBar::ps() const { return popupScale_ > 0 ? popupScale_ : s(); }
 
 int MenuBar::addPopup(const std::string& title) {
     Item item;
@@ -273,7 +274,7 @@ std::vector<Rect> MenuBar::popupRows() const {
     if (open_ < 0 || !popupWindow_) return rows;
     int y = 0, w = popupWindow_->rect().width();
     for (const auto& item : items_[open_].menu->items()) {
-        int h = item.separator ? 9 * s() : rowHeight();
+        int h = item.separator ? 9 * ps() : rowHeight();
         rows.push_back({0, y, w, y + h});
         y += h;
     }
@@ -287,12 +288,20 @@ bool MenuBar::openPopup(int index) {
     // The owner sets checks, texts and enabled states now, as the platform lets it.
     if (owner_) owner_->send(WM_INITMENUPOPUP, reinterpret_cast<uint64_t>(menu), index);
     open_ = index;
+    // A popup taller than the room above the bar is drawn at scale 1, so that
+    // every row can be reached (at 192 dpi on a 320-pixel-high screen).
+    popupScale_ = s();
+    if (popupScale_ > 1) {
+        int natural = 0;
+        for (const auto& item : menu->items()) natural += item.separator ? 9 * s() : 32 * s();
+        if (natural > bar_->screenRect().top) popupScale_ = 1;
+    }
     Canvas measure(system_.backBuffer());
-    measure.setFont(Font{"Arial", -13 * s(), 400});
-    int width = 120 * s(), height = 0;
+    measure.setFont(Font{"Arial", -13 * ps(), 400});
+    int width = 120 * ps(), height = 0;
     for (const auto& item : menu->items()) {
-        if (!item.separator) width = std::max(width, measure.textExtent(item.text).width + 56 * s());
-        height += item.separator ? 9 * s() : rowHeight();
+        if (!item.separator) width = std::max(width, measure.textExtent(item.text).width + 56 * ps());
+        height += item.separator ? 9 * ps() : rowHeight();
     }
     Rect barRect = bar_->screenRect();
     Size screen = system_.screenSize();
@@ -461,31 +470,31 @@ void MenuBar::paintPopup(Canvas& c) {
     c.frameRect(all, kLineColor, 1);
     auto rows = popupRows();
     const auto& items = items_[open_].menu->items();
-    c.setFont(Font{"Arial", -13 * s(), 400});
+    c.setFont(Font{"Arial", -13 * ps(), 400});
     c.setBackgroundMode(BackgroundMode::Transparent);
     for (size_t i = 0; i < items.size() && i < rows.size(); ++i) {
         const MenuItem& item = items[i];
         Rect r = rows[i];
         if (item.separator) {
-            c.fillRect({r.left + 4 * s(), r.top + r.height() / 2, r.right - 4 * s(), r.top + r.height() / 2 + 1}, kLineColor);
+            c.fillRect({r.left + 4 * ps(), r.top + r.height() / 2, r.right - 4 * ps(), r.top + r.height() / 2 + 1}, kLineColor);
             continue;
         }
         bool hot = static_cast<int>(i) == hot_ && item.enabled;
         if (hot) c.fillRect(r.inflate(-1, 0), kPressedColor);
         uint32_t color = !item.enabled ? kGreyText : hot ? 0xFFFFFF : kTextColor;
         if (item.checked) {
-            int cx = r.left + 14 * s(), cy = r.top + r.height() / 2;
-            c.setPen(Pen{color, 2 * s()});
+            int cx = r.left + 14 * ps(), cy = r.top + r.height() / 2;
+            c.setPen(Pen{color, 2 * ps()});
             c.setBrush(Brush{color});
             if (item.radio) {
-                c.ellipse(Rect{cx - 4 * s(), cy - 4 * s(), cx + 4 * s(), cy + 4 * s()});
+                c.ellipse(Rect{cx - 4 * ps(), cy - 4 * ps(), cx + 4 * ps(), cy + 4 * ps()});
             } else {
-                Point tick[] = {{cx - 5 * s(), cy}, {cx - 1 * s(), cy + 4 * s()}, {cx + 6 * s(), cy - 5 * s()}};
+                Point tick[] = {{cx - 5 * ps(), cy}, {cx - 1 * ps(), cy + 4 * ps()}, {cx + 6 * ps(), cy - 5 * ps()}};
                 c.polyline(tick);
             }
         }
         c.setTextColor(color);
-        c.drawText(item.text, Rect{r.left + 28 * s(), r.top, r.right - 8 * s(), r.bottom},
+        c.drawText(item.text, Rect{r.left + 28 * ps(), r.top, r.right - 8 * ps(), r.bottom},
                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
 }

@@ -89,6 +89,7 @@ private:
     std::vector<Rect> popupRows() const;
     int rowHeight() const;
     int s() const;
+    int ps() const;  // the open popup's scale
 
     WindowSystem& system_;
     Window* owner_;
@@ -100,6 +101,7 @@ private:
     int open_ = -1;
     int hot_ = -1;  // popup row under the finger or chosen by the arrow keys
     Window* focusBefore_ = nullptr;  // given back when the popup closes
+    int popupScale_ = 0;             // 0: the display scale
 };
 
 }  // namespace trek::platform

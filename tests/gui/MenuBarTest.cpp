@@ -196,6 +196,32 @@ TEST_F(MenuBarScaled, HeightFollowsTheDisplayScale) {
     EXPECT_EQ(bar->itemRect(3).width(), 60);
 }
 
+TEST(MenuBarSmallScreen, EveryRowOfATallPopupCanBeReached) {
+    // 240 x 320 at 192 dpi: eight rows at double size would not fit above the bar.
+    Headless h({240, 320}, 192);
+    WindowDesc d;
+    d.rect = {0, 0, 240, 268};
+    Window* owner = h.system.create(d);
+    h.system.setMainWindow(owner);
+    MenuBar bar(h.system, owner);
+    Menu* view = bar.popup(bar.addPopup("View"));
+    for (int id = 1; id <= 6; ++id) view->append(id, "Row " + std::to_string(id));
+    view->appendSeparator();
+    view->append(7, "Split vertical");
+    view->append(8, "Split horizontal");
+    h.pump();
+    ASSERT_TRUE(bar.openPopup(0));
+    const Rect top = bar.popupItemRect(1), bottom = bar.popupItemRect(8);
+    EXPECT_GE(top.top, 0);
+    EXPECT_LE(bottom.bottom, bar.window()->screenRect().top);
+    EXPECT_GT(bottom.height(), 0);
+    // A short popup keeps the display scale.
+    Menu* tour = bar.popup(bar.addPopup("Tour"));
+    tour->append(9, "&Pause");
+    ASSERT_TRUE(bar.openPopup(1));
+    EXPECT_EQ(bar.popupItemRect(9).height(), 64);
+}
+
 TEST(MenuTest, ItemsByCommand) {
     Menu m;
     m.append(1, "One");
