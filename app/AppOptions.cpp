@@ -60,8 +60,11 @@ std::string AppUsage() {
     std::string text =
         "usage: trekvane [options] [FILE]\n"
         "Outdoor navigation and track recording. FILE is a tour (.TUR, .GPX, .KML, ...)\n"
-        "or a map (.tvm, .CAL, ...) to open; when trekvane already runs, FILE is handed\n"
-        "to the running instance, which comes to the front, and this one ends.\n"
+        "or a map (.tvm, .CAL, ...) to open and show; when trekvane already runs with the\n"
+        "same settings file and device root, FILE is handed to it, it comes to the front,\n"
+        "and this one ends (status 1 when FILE cannot be read).\n"
+        "Keys: Escape, \"2\" or 0xC3 leave full screen (so does the button in its corner);\n"
+        "Return follows the position again; Escape closes popups and boxes.\n"
         "\n"
         "options:\n"
         "  --root DIR          device root: maps, tours and the backup file live below it\n"
@@ -78,8 +81,13 @@ std::string AppUsage() {
         "                      handover, receiver) to FILE\n"
         "  --help              this text\n"
         "\n"
-        "environment: TREKVANE_POWER_EVENTS=FILE reads power notifications (one flags\n"
-        "word a line, e.g. 0x00200000 for suspend) from FILE or a FIFO instead of logind.\n";
+        "environment: TREKVANE_POWER_EVENTS=FILE reads power notifications from FILE or\n"
+        "a FIFO instead of systemd-logind, one flags word a line (hex or decimal):\n"
+        "  0x80000000  about to sleep: the receiver is closed\n"
+        "  0x00200000  back from suspend: the receiver is closed and opened 10 s later\n"
+        "  0x00020000, 0x00040000, 0x00080000, 0x00800000  a message: power off,\n"
+        "              power critical, boot, reset\n"
+        "  0x00010000, 0x00100000  on, idle: nothing\n";
     return text;
 }
 

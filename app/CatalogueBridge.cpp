@@ -10,6 +10,8 @@
 #include "maps/tiles/SourceConfig.h"
 #include "maps/tiles/TileLoader.h"
 #include "settings/Settings.h"
+#include "tours/Tour.h"
+#include "tours/TourWalker.h"
 
 namespace trek::catalogue_bridge {
 
@@ -87,12 +89,56 @@ bool IsMapFile(const std::string& path) {
 }
 
 bool OpenMap(const std::string& path, char eastLetter, std::string* error) {
-    if (MapCatalogue::instance().Find(kMapTypeRaster, BaseName(path))) return true;
+    return FindOrLoadMap(path, eastLetter, error) != nullptr;
+}
+
+MapDescription* FindOrLoadMap(const std::string& path, char eastLetter, std::string* error) {
+    if (MapDescription* known = MapCatalogue::instance().Find(kMapTypeRaster, BaseName(path))) return known;
     MapLoadOptions options;
     options.eastLetter = eastLetter;
     MapLoadResult result = LoadMap(path, MapCatalogue::instance(), options);
     if (!result.ok && error) *error = result.error;
-    return result.ok;
+    if (!result.ok) return nullptr;
+    // The loader names its entry; a description beside the map may name it differently.
+    return result.entry ? result.entry : MapCatalogue::instance().Find(kMapTypeRaster, BaseName(path));
+}
+
+MapDescription* FindOrAddTour(const std::string& path) {
+    MapCatalogue& catalogue = MapCatalogue::instance();
+    const std::string name = BaseName(path);
+    MapDescription* entry = nullptr;
+    for (uint8_t type : {uint8_t{kMapTypeTour}, uint8_t{kMapTypeOther}})
+        if (!entry) entry = catalogue.Find(type, name);
+    if (!entry) entry = catalogue.AddTourFile(path);
+    auto* tour = dynamic_cast<TourMapEntry*>(entry);
+    if (!tour) return entry;
+    // What the user opened is drawn: re-read the header (an import may have
+    // just written it) and show it.
+    if (tour->tour) {
+        tour->tour->readHeader();
+        tour->tour->setVisible(1);
+    }
+    tour->visible = true;
+    return entry;
+}
+
+bool TourBox(const MapDescription& entry, int32_t box[4]) {
+    auto* tour = dynamic_cast<const TourMapEntry*>(&entry);
+    if (!tour || !tour->tour) return false;
+    // The points themselves: the box in the header may be wider than they are.
+    struct BoxWalker : TourWalker {
+        TourBounds box;
+        void onPoint(const TourPoint& p) override {
+            TourWalker::onPoint(p);
+            box.widen(TourBounds{p.lon, p.lat, p.lon, p.lat});
+        }
+    } walker;
+    if (!walker.walk(tour->tour.get()) || walker.box.empty()) return false;
+    box[0] = walker.box.west;
+    box[1] = walker.box.south;
+    box[2] = walker.box.east;
+    box[3] = walker.box.north;
+    return true;
 }
 
 void Destroy() {

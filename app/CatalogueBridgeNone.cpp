@@ -11,6 +11,12 @@ bool OpenMap(const std::string& path, char, std::string* error) {
     if (error) *error = path + ": no map support in this build";
     return false;
 }
+MapDescription* FindOrLoadMap(const std::string& path, char east, std::string* error) {
+    OpenMap(path, east, error);
+    return nullptr;
+}
+MapDescription* FindOrAddTour(const std::string&) { return nullptr; }
+bool TourBox(const MapDescription&, int32_t*) { return false; }
 void Destroy() {}
 std::vector<Tour*> Tours() { return {}; }
 

@@ -35,20 +35,21 @@ const char* kHelpFallback =
 platform::DialogTemplate Template() {
     platform::DialogTemplate t;
     t.caption = "GPS Settings";
-    t.size = {300, 330};
+    // 240 wide and short enough for a 240 x 320 screen with its caption.
+    t.size = {240, 284};
     t.controls = {
-        {ControlKind::Static, 100, {10, 8, 80, 38}, "Port:"},
-        {ControlKind::ComboBox, IDC_GPS_PORT, {84, 6, 290, 38}},
-        {ControlKind::Static, IDC_GPS_DRIVER_KEY, {10, 42, 290, 66}, ""},
-        {ControlKind::Static, 101, {10, 72, 80, 102}, "Baud:"},
-        {ControlKind::ComboBox, IDC_GPS_BAUD, {84, 70, 290, 102}},
-        {ControlKind::Button, IDC_GPS_AUTOCONFIG, {10, 112, 145, 148}, "Auto Config"},
-        {ControlKind::Button, IDC_GPS_CLOSE_PORT, {155, 112, 290, 148}, "Close Port"},
-        {ControlKind::CheckBox, IDC_GPS_EXTERNAL, {10, 156, 290, 188}, "Bluetooth/external/virtual"},
-        {ControlKind::CheckBox, IDC_GPS_STATIC_NAV, {10, 192, 290, 224}, "Stat. Nav. (SirfStarIII)"},
-        {ControlKind::Button, IDC_GPS_HELP, {10, 234, 290, 266}, "Help"},
-        {ControlKind::Button, platform::IDOK, {10, 280, 145, 320}, "OK", platform::BS_DEFPUSHBUTTON},
-        {ControlKind::Button, platform::IDCANCEL, {155, 280, 290, 320}, "Cancel"},
+        {ControlKind::Static, 100, {10, 8, 70, 38}, "Port:"},
+        {ControlKind::ComboBox, IDC_GPS_PORT, {74, 6, 230, 38}},
+        {ControlKind::Static, IDC_GPS_DRIVER_KEY, {10, 40, 230, 60}, ""},
+        {ControlKind::Static, 101, {10, 64, 70, 94}, "Baud:"},
+        {ControlKind::ComboBox, IDC_GPS_BAUD, {74, 62, 230, 94}},
+        {ControlKind::Button, IDC_GPS_AUTOCONFIG, {10, 100, 115, 134}, "Auto Config"},
+        {ControlKind::Button, IDC_GPS_CLOSE_PORT, {125, 100, 230, 134}, "Close Port"},
+        {ControlKind::CheckBox, IDC_GPS_EXTERNAL, {10, 138, 230, 168}, "Bluetooth/external/virtual"},
+        {ControlKind::CheckBox, IDC_GPS_STATIC_NAV, {10, 170, 230, 200}, "Stat. Nav. (SirfStarIII)"},
+        {ControlKind::Button, IDC_GPS_HELP, {10, 204, 230, 236}, "Help"},
+        {ControlKind::Button, platform::IDOK, {10, 242, 115, 278}, "OK", platform::BS_DEFPUSHBUTTON},
+        {ControlKind::Button, platform::IDCANCEL, {125, 242, 230, 278}, "Cancel"},
     };
     return t;
 }

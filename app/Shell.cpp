@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/CatalogueBridge.h"
+#include "app/FullScreenCorner.h"
 #include "app/GpsSettingsDialog.h"
 #include "app/KeyHandler.h"
 #include "app/NativeDialogs.h"
@@ -51,6 +52,15 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kStringTitlePaused = 40228;
 constexpr uint32_t kStringResume = 217;
 constexpr int kViewCount = 8;
+constexpr uint32_t kStringViewPopup = 45001;
+constexpr uint32_t kStringToolsPopup = 45002;
+constexpr uint32_t kStringTourPopup = 45003;
+
+// A menu text of the UI language; the English one when no table has it.
+std::string MenuText(uint32_t id, const char* fallback) {
+    std::string text = UiString(id);
+    return text.empty() ? fallback : text;
+}
 
 // A message box wanted by another thread, shown by the UI thread.
 struct ShellMessage {
@@ -235,7 +245,7 @@ void Shell::onCreate() {
     });
     startReceiver();
     std::string why;
-    if (!handover_.listen(options_.title, system_.loop(), main_->id(), &why))
+    if (!handover_.listen(options_.title, system_.loop(), main_->id(), &why, options_.instanceIdentity))
         ShellTrace("handover: %s", why.c_str());
     mounts_.start(system_.loop(), main_->id());
     main_->send(UM_POSITION);
@@ -270,22 +280,23 @@ void Shell::createMenuBar() {
         message("Menubar failed to creat", "Error");
         return;
     }
-    platform::Menu* view = menuBar_->popup(menuBar_->addPopup("View"));
+    // Every text from the string table of the UI language.
+    platform::Menu* view = menuBar_->popup(menuBar_->addPopup(MenuText(kStringViewPopup, "View")));
     const char* layouts[] = {"Tracking", "Profile", "Roadbook-Navi", "GeoCaching", "Satellites", "NMEA"};
-    for (int i = 0; i < ViewHost::kLayoutCount; ++i) view->append(ID_LAYOUT_TRACKING + i, layouts[i]);
+    for (int i = 0; i < ViewHost::kLayoutCount; ++i)
+        view->append(ID_LAYOUT_TRACKING + i, MenuText(ID_LAYOUT_TRACKING + i, layouts[i]));
     view->appendSeparator();
-    view->append(ID_CMD_VSPLIT, "Split vertical");
-    view->append(ID_CMD_HSPLIT, "Split horizontal");
-    platform::Menu* tools = menuBar_->popup(menuBar_->addPopup("Tools"));
-    tools->append(ID_CMD_GPS_SETTINGS, "GPS Settings");
+    view->append(ID_CMD_VSPLIT, MenuText(ID_CMD_VSPLIT, "Split vertical"));
+    view->append(ID_CMD_HSPLIT, MenuText(ID_CMD_HSPLIT, "Split horizontal"));
+    platform::Menu* tools = menuBar_->popup(menuBar_->addPopup(MenuText(kStringToolsPopup, "Tools")));
+    tools->append(ID_CMD_GPS_SETTINGS, MenuText(ID_CMD_GPS_SETTINGS, "GPS Settings"));
     tools->appendSeparator();
-    tools->append(ID_CMD_EXIT, "Exit");
-    // As the handheld's shell does after creating the bar.
-    tools->insert(0, platform::MenuItem{});
-    tools->insert(0, platform::MenuItem{ID_CMD_MVV, "MVV-Auskunft"});
-    tools->insert(0, platform::MenuItem{ID_CMD_MVG, "MVG live"});
-    platform::Menu* tour = menuBar_->popup(menuBar_->addPopup("Tour"));
-    tour->append(ID_CMD_PAUSE, "&Pause");
+    tools->append(ID_CMD_EXIT, MenuText(ID_CMD_EXIT, "Exit"));
+    // The handheld's shell puts "MVG live" and "MVV-Auskunft" on top of Tools.
+    // Their queries have no service address here, so they would do nothing:
+    // they (and the separator that went with them) stay away until one is set.
+    platform::Menu* tour = menuBar_->popup(menuBar_->addPopup(MenuText(kStringTourPopup, "Tour")));
+    tour->append(ID_CMD_PAUSE, MenuText(ID_CMD_PAUSE, "&Pause"));
     menuBar_->addButton(ID_CMD_AUTOSCROLL, MakeIcon(0), 0xFF00FF);
     menuBar_->addButton(ID_CMD_ZOOM_1, MakeIcon(1), 0xFF00FF);
     menuBar_->addButton(ID_CMD_ZOOM_2, MakeIcon(2), 0xFF00FF);
@@ -376,6 +387,7 @@ void Shell::layoutScreen() {
     }
     main_->move({0, 0, screen.width, screen.height - bar});
     host_.layoutPanes(main_->clientRect());
+    updateFullScreenCorner();
 }
 
 // ---- the loop -------------------------------------------------------------------
@@ -443,7 +455,7 @@ int64_t Shell::mainProc(Window& w, const Message& m) {
         case WM_MEASUREITEM: {
             auto* mi = FromLParam<MeasureItem>(m.lParam);
             if (!mi || mi->itemId != ID_CMD_DIM) return 0;
-            mi->width = 30;
+            mi->width = dimButtonWidth();
             mi->height = 20;
             return 1;
         }
@@ -474,7 +486,12 @@ int64_t Shell::mainProc(Window& w, const Message& m) {
             return 0;
         }
         case UM_REACTIVATE: host_.reactivateVisibleViews(); return 0;
-        case UM_IMPORT_DONE: host_.reactivateVisibleViews(); return 0;
+        case UM_IMPORT_DONE: {
+            auto* tour = static_cast<const std::string*>(m.payload.get());
+            if (m.wParam && tour) showOpenedTour(*tour);
+            host_.reactivateVisibleViews();
+            return 0;
+        }
         case UM_HARDWARE_KEY:
             // As a key of the window: through the key state, accelerators and the handler.
             system_.key(static_cast<uint32_t>(m.wParam), m.lParam != 0);
@@ -545,35 +562,7 @@ void Shell::onKeyDown(const Message& m) {
         return;
     }
     if (KeyActsOnRelease(profile, vk)) return;  // decided when it comes up
-    if (auto row = BuiltInKeyFor(vk)) runBuiltInKey(*row);
-}
-
-void Shell::runBuiltInKey(const BuiltInKeyRow& row) {
-    TrackingViewBase* tracking = host_.currentTrackingView();
-    bool follows = tracking && tracking->following();
-    switch (row.key) {
-        case BuiltInKey::PassToPaneA: sendTab(); return;
-        case BuiltInKey::ToggleFollow: toggleFollowGps(); return;
-        case BuiltInKey::PoiOrFullScreen:
-            if (recording_.active())
-                addPoiHere();
-            else
-                toggleFullScreen();
-            return;
-        case BuiltInKey::ButtonAction: doButtonAction(row.action); return;
-        case BuiltInKey::UpKey: doButtonAction(follows ? 2 : 5); return;
-        case BuiltInKey::DownKey: doButtonAction(follows ? 1 : 6); return;
-        case BuiltInKey::FullScreen: toggleFullScreen(); return;
-        case BuiltInKey::ScaleDown: zoomStep(-1); return;
-        case BuiltInKey::ScaleUp: zoomStep(1); return;
-        case BuiltInKey::PanStep:
-            SetPanStep(PanStep() == 2 ? 3 : 2);
-            host_.reactivateVisibleViews();
-            ShellTrace("pan step %d", PanStep());
-            return;
-        case BuiltInKey::QuickMap: ShellTrace("quick map selection"); return;
-        case BuiltInKey::GeoCachingMode: ShellTrace("geocaching mode"); return;
-    }
+    onBuiltinKey(vk);
 }
 
 void Shell::onKeyUp(const Message& m) {
@@ -691,22 +680,15 @@ void Shell::openCommandLine(const std::string& commandLineIn) {
     std::string path = commandLineIn;
     // A quoted name arrives with its quotes.
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
-    if (path.empty()) return;
-    if (catalogue_bridge::IsMapFile(path)) {
-        std::string error;
-        bool ok = catalogue_bridge::OpenMap(path, settings_.eastLetter(), &error);
-        ShellTrace("map %s %s", ok ? "opened" : "failed", path.c_str());
-        if (!ok) message(error, "Error");
-        host_.reactivateVisibleViews();
-        return;
-    }
+    if (path.empty() || reportUnreadable(path)) return;
+    if (catalogue_bridge::IsMapFile(path)) return showOpenedMap(path);
     importFile(path);
 }
 
 void Shell::importFile(const std::string& path) {
     if (catalogue_bridge::KnowsTour(path)) {
         ShellTrace("tour known %s", path.c_str());
-        return;
+        return showOpenedTour(path);
     }
     ImportRequest request;
     request.source = path;
@@ -743,9 +725,18 @@ void Shell::importFile(const std::string& path) {
             ShellTrace("import started %s", path.c_str());
             imports_.push_back(std::move(import));
             break;
-        case TourImport::Start::TourFile: ShellTrace("tour file %s", path.c_str()); break;
-        case TourImport::Start::UnknownExtension: ShellTrace("not a tour or map %s", path.c_str()); break;
-        case TourImport::Start::CannotOpen: ShellTrace("cannot open %s", path.c_str()); break;
+        case TourImport::Start::TourFile:
+            ShellTrace("tour file %s", path.c_str());
+            showOpenedTour(path);
+            break;
+        case TourImport::Start::UnknownExtension:
+            ShellTrace("not a tour or map %s", path.c_str());
+            notTourOrMap(path);
+            break;
+        case TourImport::Start::CannotOpen:
+            ShellTrace("cannot open %s", path.c_str());
+            fileMessage(cannotOpenText(path, ""));
+            break;
         case TourImport::Start::TargetIsRecording: ShellTrace("import would replace the recording %s", path.c_str()); break;
         case TourImport::Start::TargetExists: ShellTrace("import target exists %s", path.c_str()); break;
     }
@@ -883,7 +874,8 @@ void Shell::onInitMenuPopup() {
     menuBar_->checkItem(ID_CMD_KM_MARKS, kilometreMarks_);
     menuBar_->checkItem(ID_CMD_DIM, host_.atNormalLevel());
     std::string resume = UiString(kStringResume);
-    menuBar_->setItemText(ID_CMD_PAUSE, host_.flags().recordingPaused() && !resume.empty() ? resume : "&Pause");
+    menuBar_->setItemText(ID_CMD_PAUSE,
+                          host_.flags().recordingPaused() && !resume.empty() ? resume : MenuText(ID_CMD_PAUSE, "&Pause"));
     // A recognised device brings its own receiver set-up.
     if (settings_.deviceSearchPaths != "\\") menuBar_->deleteItem(ID_CMD_GPS_SETTINGS);
 }
@@ -925,6 +917,7 @@ void Shell::onCommand(int id) {
         case ID_CMD_ZOOM_1: doButtonAction(1); return;
         case ID_CMD_ZOOM_2: doButtonAction(2); return;
         case ID_CMD_AUTOSCROLL: toggleFollowGps(); return;
+        case ID_CMD_CENTRE_GPS: centreOnGps(); return;
         case ID_CMD_FULLSCREEN: toggleFullScreen(); return;
         case ID_CMD_DIM: onDimButton(); return;
         case ID_CMD_VSPLIT: toggleSplit(true); return;

@@ -32,6 +32,7 @@ class Settings;
 class GpsConnection;
 class TourImport;
 class ShellImportObserver;
+class FullScreenCorner;
 
 // Private messages of our own, beyond the receiver's.
 enum : uint32_t {
@@ -69,6 +70,7 @@ enum : int {
     ID_CMD_ZOOM_2 = 40013,
     ID_CMD_PAUSE_OLD = 40015,
     ID_CMD_AUTOSCROLL = 40031,
+    ID_CMD_CENTRE_GPS = 40043,
     ID_CMD_EXIT = 40056,
     ID_CMD_FULLSCREEN = 40126,
     ID_CMD_GPS_SETTINGS = 40204,
@@ -85,6 +87,7 @@ enum : uint32_t { TIMER_DEVICE_RELOAD = 108 };
 
 struct ShellOptions {
     std::string title = "Trekvane";
+    std::string instanceIdentity;  // settings file and device root: the handover socket's name
     std::string programFolder;
     std::string gpsPortOverride;  // --gps
     bool sound = true;            // false headless
@@ -176,7 +179,6 @@ private:
     void setLayout(uint32_t command, bool fromMenu);
     void toggleSplit(bool vertical);
     void setBacklight(int level);
-    void runBuiltInKey(const BuiltInKeyRow& row);
     void rotateDisplay();
     void showAbout();
     void openFiles(const std::string& filter, bool several, const std::string& caption);
@@ -198,6 +200,18 @@ private:
     void importFile(const std::string& path);
     void reloadCatalogue(bool rescanSymbols, const std::string& rememberedMap = {});
     void scanPoiSymbols();
+
+    // The ways back and what the user opened (ShellScreens.cpp).
+    void onBuiltinKey(uint32_t vk);
+    void updateFullScreenCorner();
+    void centreOnGps();
+    bool reportUnreadable(const std::string& path);
+    void showOpenedMap(const std::string& path);
+    void showOpenedTour(const std::string& path);
+    int dimButtonWidth() const;
+    std::string cannotOpenText(const std::string& path, const std::string& why) const;
+    void fileMessage(const std::string& text);  // caption "Error" in the UI language
+    void notTourOrMap(const std::string& path);  // 30, or wider when the language's "Dim" needs it
     void showRecordedTour(bool on);
     void runDeferredCloses();
 
@@ -212,6 +226,7 @@ private:
     platform::Window* paneB_ = nullptr;
     platform::Window* infoStrip_ = nullptr;
     std::unique_ptr<platform::MenuBar> menuBar_;
+    std::unique_ptr<FullScreenCorner> corner_;
     std::vector<std::unique_ptr<View>> views_;
     platform::AcceleratorTable accelerators_;
     InputGate gate_;

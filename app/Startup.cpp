@@ -1,6 +1,11 @@
 #include "app/Startup.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <memory>
 
@@ -44,6 +49,17 @@ bool HasInstallMark(const Settings& settings) {
 
 }  // namespace
 
+std::string InstanceIdentity() {
+    // One running program per settings file and device root: a second start
+    // with another --registry or --root is a program of its own.
+    auto absolute = [](const std::string& path) {
+        std::error_code ec;
+        std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+        return p.empty() ? path : p.string();
+    };
+    return absolute(platform::RegistryFile()) + "\n" + absolute(platform::DeviceRoot());
+}
+
 double LocalUtcOffsetHours() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -70,7 +86,21 @@ int RunTrekvane(const std::vector<std::string>& args) {
 
     // A running instance takes the command line and comes to the front.
     const std::string title = Title();
-    if (platform::InstanceHandover::handOver(title, options.commandLine)) {
+    // A file that is not there is said at once, to whoever started us.
+    if (std::string file = options.commandLine; !file.empty()) {
+        if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
+        if (::access(file.c_str(), R_OK) != 0) {
+            const int code = errno;
+            std::fprintf(stderr, "trekvane: cannot open %s: %s\n", file.c_str(), std::strerror(code));
+            // A running instance is left alone; a first start shows the message in its window too.
+            if (platform::InstanceHandover::handOver(title, "", platform::InstanceHandover::kOpenFile,
+                                                     InstanceIdentity()))
+                return 1;
+        }
+    }
+    const std::string identity = InstanceIdentity();
+    if (platform::InstanceHandover::handOver(title, options.commandLine, platform::InstanceHandover::kOpenFile,
+                                             identity)) {
         ShellTrace("handed over to the running instance");
         return 0;
     }
@@ -105,6 +135,7 @@ int RunTrekvane(const std::vector<std::string>& args) {
     {
         ShellOptions shellOptions;
         shellOptions.title = title;
+        shellOptions.instanceIdentity = identity;
         shellOptions.programFolder = programFolder;
         shellOptions.gpsPortOverride = options.gps;
         shellOptions.sound = !system.headless();

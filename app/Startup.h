@@ -10,6 +10,10 @@ namespace trek {
 // Returns the process exit code (0 also when a running instance took over).
 int RunTrekvane(const std::vector<std::string>& args);
 
+// What makes this run one program among others of the same user: its
+// settings file and device root, as absolute paths.
+std::string InstanceIdentity();
+
 // East of UTC in hours for the local zone now (the default of the local-time dialog).
 double LocalUtcOffsetHours();
 

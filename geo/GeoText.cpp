@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "geo/GeoUnits.h"
@@ -158,6 +160,133 @@ int32_t ParseWith(std::string_view text, const TextRules& rules) {
     return -1;
 }
 
+// ---- reading whole texts ----------------------------------------------------------
+
+class StrictReader {
+public:
+    StrictReader(std::string_view text, bool utf8) : t_(text), utf8_(utf8) {}
+
+    GeoAngleRead read() {
+        GeoAngleRead r;
+        skipBlanks();
+        char before = hemisphere();
+        skipBlanks();
+        int sign = 1;
+        if (at('+') || at('-')) {
+            sign = t_[p_] == '-' ? -1 : 1;
+            ++p_;
+            skipBlanks();
+        }
+        double parts[3] = {0, 0, 0};
+        size_t partAt[3] = {0, 0, 0};
+        int count = 0;
+        for (; count < 3; ++count) {
+            partAt[count] = p_;
+            bool fraction = false;
+            if (!number(parts[count], fraction)) {
+                if (count == 0) return refuse(r, "no number");
+                break;
+            }
+            skipBlanks();
+            mark(count);
+            skipBlanks();
+            if (fraction) {
+                ++count;
+                // Decimals end the angle: "48.5 30" has no meaning.
+                if (p_ < t_.size() && IsDigit(t_[p_])) return refuse(r, "only the last part may have decimals");
+                break;
+            }
+        }
+        skipBlanks();
+        char after = 0;
+        if (before == 0) {
+            after = hemisphere();
+            skipBlanks();
+        }
+        if (p_ != t_.size()) return refuse(r, nullptr);
+        const char h = before ? before : after;
+        if (count >= 2 && parts[1] >= 60) return refuseAt(r, partAt[1], "minutes must be below 60");
+        if (count >= 3 && parts[2] >= 60) return refuseAt(r, partAt[2], "seconds must be below 60");
+        if (parts[0] > 180) return refuseAt(r, partAt[0], "more than 180 degrees");
+        const bool negating = h == 'W' || h == 'S' || h == 'w' || h == 's';
+        if (sign < 0 && h != 0) return refuseAt(r, 0, "a sign and a hemisphere letter together");
+        const double sum = parts[0] * geo::kUnitsPerDegree + parts[1] * geo::kUnitsPerMinute +
+                           parts[2] * geo::kUnitsPerSecond;
+        int32_t value = static_cast<int32_t>(sum);
+        if (sign < 0 || negating) value = -value;
+        r.ok = true;
+        r.value = value;
+        return r;
+    }
+
+private:
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+    bool at(char c) const { return p_ < t_.size() && t_[p_] == c; }
+    bool atText(std::string_view s) const { return t_.substr(p_, s.size()) == s; }
+    void skipBlanks() {
+        while (p_ < t_.size() && IsBlank(t_[p_])) ++p_;
+    }
+
+    // A hemisphere letter standing alone (not the start of a word).
+    char hemisphere() {
+        if (p_ >= t_.size()) return 0;
+        const char c = t_[p_];
+        if (std::string_view("NSEOWnseow").find(c) == std::string_view::npos) return 0;
+        if (p_ + 1 < t_.size() && std::isalpha(static_cast<unsigned char>(t_[p_ + 1]))) return 0;
+        ++p_;
+        return c;
+    }
+
+    // Digits with at most one decimal point or comma; no exponent.
+    bool number(double& out, bool& fraction) {
+        size_t q = p_;
+        std::string digits;
+        while (q < t_.size() && IsDigit(t_[q])) digits += t_[q++];
+        if (q + 1 < t_.size() && (t_[q] == '.' || t_[q] == ',') && IsDigit(t_[q + 1])) {
+            digits += '.';
+            ++q;
+            while (q < t_.size() && IsDigit(t_[q])) digits += t_[q++];
+            fraction = true;
+        }
+        if (digits.empty()) return false;
+        auto res = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+        if (res.ec != std::errc() || !std::isfinite(out)) return false;
+        p_ = q;
+        return true;
+    }
+
+    // The optional mark after part `index` (0 degrees, 1 minutes, 2 seconds).
+    void mark(int index) {
+        static constexpr std::string_view kWide[3][6] = {{"\xC2\xB0", "\xC2\xBA", "d", "D", "g", "G"},
+                                                         {"'", "\xE2\x80\xB2", "m", "M"},
+                                                         {"\"", "''", "\xE2\x80\xB3"}};
+        static constexpr std::string_view k8Bit[3][6] = {{"\xB0", "d", "D", "g", "G"}, {"'"}, {"\"", "''"}};
+        const auto& marks = utf8_ ? kWide[index] : k8Bit[index];
+        // Longest first, so that '' is one mark and not two.
+        std::string_view best;
+        for (std::string_view m : marks)
+            if (!m.empty() && atText(m) && m.size() > best.size()) best = m;
+        p_ += best.size();
+    }
+
+    GeoAngleRead& refuse(GeoAngleRead& r, const char* why) { return refuseAt(r, p_, why); }
+    GeoAngleRead& refuseAt(GeoAngleRead& r, size_t at, const char* why) {
+        r.ok = false;
+        r.errorAt = at;
+        std::string part(t_.substr(at, 16));
+        if (at + 16 < t_.size()) part += "...";
+        r.problem = why ? std::string(why) : std::string("cannot read");
+        if (at < t_.size()) r.problem += " at \"" + part + "\" (character " + std::to_string(at + 1) + ")";
+        else if (!why) r.problem += ": the text ends too early";
+        return r;
+    }
+
+    std::string_view t_;
+    bool utf8_;
+    size_t p_ = 0;
+};
+
 // ---- writing ----------------------------------------------------------------
 
 constexpr char kDegreeSign[] = "\xC2\xB0";
@@ -238,6 +367,63 @@ size_t FormatAngle(char* out, int64_t value, char letter, int precision, Coordin
 
 int32_t ParseGeoAngle(std::string_view utf8) { return ParseWith(utf8, kWideRules); }
 int32_t ParseGeoAngle8(std::string_view bytes) { return ParseWith(bytes, k8BitRules); }
+
+GeoAngleRead ReadGeoAngle(std::string_view utf8) { return StrictReader(utf8, true).read(); }
+GeoAngleRead ReadGeoAngle8(std::string_view bytes) { return StrictReader(bytes, false).read(); }
+
+namespace {
+
+std::string FormatDecimals(int64_t value, char letter, int decimals, CoordinateFormat format) {
+    decimals = decimals < 0 ? 0 : decimals > 9 ? 9 : decimals;
+    int64_t unit = 1;
+    for (int i = 0; i < decimals; ++i) unit *= 10;
+    const double degrees = static_cast<double>(value < 0 ? -value : value) * 5.729577951308232e-7;
+    // Rounded once, in units of the last digit, so that carries run upward.
+    const int64_t perDegree = format == CoordinateFormat::Degrees ? 1 : format == CoordinateFormat::DegMin ? 60 : 3600;
+    const int64_t ticks = std::llround(degrees * static_cast<double>(perDegree * unit));
+    char buf[64];
+    const int64_t deg = ticks / (perDegree * unit);
+    const int64_t rest = ticks % (perDegree * unit);
+    // Minutes or seconds given in units of the last digit: "07" or "07.500".
+    auto sixtieths = [&](int64_t v) -> std::string {
+        char f[64];
+        if (decimals == 0) std::snprintf(f, sizeof f, "%02lld", static_cast<long long>(v));
+        else std::snprintf(f, sizeof f, "%02lld.%0*lld", static_cast<long long>(v / unit), decimals,
+                           static_cast<long long>(v % unit));
+        return f;
+    };
+    switch (format) {
+        case CoordinateFormat::Degrees:
+            if (decimals == 0) std::snprintf(buf, sizeof buf, "%lld\xC2\xB0%c", static_cast<long long>(deg), letter);
+            else std::snprintf(buf, sizeof buf, "%lld.%0*lld\xC2\xB0%c", static_cast<long long>(deg), decimals,
+                               static_cast<long long>(rest), letter);
+            break;
+        case CoordinateFormat::DegMin:
+            std::snprintf(buf, sizeof buf, "%lld\xC2\xB0%s'%c", static_cast<long long>(deg), sixtieths(rest).c_str(),
+                          letter);
+            break;
+        case CoordinateFormat::DegMinSec: {
+            const int64_t minutes = rest / (60 * unit);
+            std::snprintf(buf, sizeof buf, "%lld\xC2\xB0%02lld'%s\"%c", static_cast<long long>(deg),
+                          static_cast<long long>(minutes), sixtieths(rest % (60 * unit)).c_str(), letter);
+            break;
+        }
+    }
+    return buf;
+}
+
+}  // namespace
+
+std::string FormatLatitudeDecimals(int32_t value, int decimals, CoordinateFormat format) {
+    return FormatDecimals(value, value < 0 ? 'S' : 'N', decimals, format);
+}
+
+std::string FormatLongitudeDecimals(int32_t value, int decimals, CoordinateFormat format, char eastLetter) {
+    int64_t v = value;
+    if (v > geo::kHalfTurn) v -= geo::kFullTurn;
+    else if (v < -geo::kHalfTurn) v += geo::kFullTurn;
+    return FormatDecimals(v, v < 0 ? 'W' : eastLetter, decimals, format);
+}
 
 size_t FormatLatitude(char* out, int32_t value, int precision, CoordinateFormat format) {
     return FormatAngle(out, value, value < 0 ? 'S' : 'N', precision, format);

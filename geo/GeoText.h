@@ -29,6 +29,27 @@ int32_t ParseGeoAngle(std::string_view utf8);
 // single byte 0xB0 and only space and ' mark minutes.
 int32_t ParseGeoAngle8(std::string_view bytes);
 
+// A coordinate a person typed, read whole or refused. Unlike ParseGeoAngle,
+// which keeps what a stored file's prefix says, this takes every part or names
+// the one it could not read: "48 7 24.2" is 48°07'24.2", "11,5" is 11.5°, and
+// "48 7x" is refused at "x".
+// Form: [H] [+|-] D [deg-mark] [M [min-mark] [S [sec-mark]]] [H], blanks
+// anywhere between parts. Only the last part may have decimals (point or
+// comma); minutes and seconds lie below 60, degrees at most 180. H is one of
+// N S E O W (either case; S and W negate), before or after, not both; a sign
+// and S or W together are refused as contradictory.
+// deg-mark: degree sign, d D g G (and U+00BA); min-mark: ' m M (and U+2032);
+// sec-mark: " or '' (and U+2033). The 8-bit variant reads the degree sign as
+// byte 0xB0 and only ' and " as marks.
+struct GeoAngleRead {
+    bool ok = false;
+    int32_t value = 0;       // geo units, when ok
+    size_t errorAt = 0;      // byte offset of the part that could not be read
+    std::string problem;     // e.g. "cannot read \"x\" (character 6)"
+};
+GeoAngleRead ReadGeoAngle(std::string_view utf8);
+GeoAngleRead ReadGeoAngle8(std::string_view bytes);
+
 // Longest text FormatLatitude/FormatLongitude produce, with the terminating NUL.
 constexpr size_t kGeoTextCapacity = 32;
 
@@ -42,6 +63,12 @@ size_t FormatLongitude(char* out, int32_t value, int precision, CoordinateFormat
 
 std::string FormatLatitude(int32_t value, int precision, CoordinateFormat format);
 std::string FormatLongitude(int32_t value, int precision, CoordinateFormat format, char eastLetter);
+
+// The same three forms with `decimals` (0..9) digits on their last part:
+// degrees in d, minutes in dm, seconds in dms, rounded (59.99995' becomes the
+// next whole degree). For tools that let the user choose the precision.
+std::string FormatLatitudeDecimals(int32_t value, int decimals, CoordinateFormat format);
+std::string FormatLongitudeDecimals(int32_t value, int decimals, CoordinateFormat format, char eastLetter);
 
 // Forms using the current settings (coordinate format, east letter of the UI
 // language), read at each call so that a change shows at the next redraw.

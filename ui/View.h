@@ -127,6 +127,9 @@ public:
     // Follow the GPS position or not (command 40031, hardware keys).
     virtual bool following() const = 0;
     virtual void setFollowing(bool on) = 0;
+    // Command 40043: back to the last position after the user panned away.
+    // False when there is no position to go to.
+    virtual bool centreOnGps() { return false; }
     // Button actions: one zoom step (negative = in) and a pan in pixels.
     virtual void zoomStep(int delta) { (void)delta; }
     virtual void pan(int dx, int dy) { scrollBy(dx, dy); }

@@ -257,10 +257,10 @@ void MapCatalogue::ScanToursIn(const std::string& folder, ScanProgress* progress
     }
 }
 
-void MapCatalogue::AddTour(const std::string& path, ScanProgress* progress) {
+MapDescription* MapCatalogue::AddTour(const std::string& path, ScanProgress* progress) {
     if (progress) progress->Advance(kTourProgressStep);
     if (FILE* f = std::fopen(path.c_str(), "rb")) std::fclose(f);
-    else return;  // unreadable files are skipped
+    else return nullptr;  // unreadable files are skipped
     auto entry = std::make_unique<TourMapEntry>();
     size_t slash = path.rfind('/');
     std::string name = WithoutExtension(slash == std::string::npos ? path : path.substr(slash + 1));
@@ -285,7 +285,7 @@ void MapCatalogue::AddTour(const std::string& path, ScanProgress* progress) {
     } else {
         entry->loaded = false;
     }
-    Add(std::move(entry));
+    return Add(std::move(entry));
 }
 
 void MapCatalogue::Rebuild(const std::vector<std::string>& folders, const CatalogueSelection& remembered,

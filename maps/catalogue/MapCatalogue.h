@@ -73,6 +73,10 @@ public:
     // Case-insensitive lookup by name within one type.
     MapDescription* Find(uint8_t type, std::string_view name) const;
 
+    // One tour file as the tour scan adds it (a file opened by the user);
+    // nullptr when it cannot be read.
+    MapDescription* AddTourFile(const std::string& path) { return AddTour(path, nullptr); }
+
     // Folder scans. Nested calls share one progress window.
     void ScanMaps(const std::string& folder, ScanProgress* progress = nullptr);
     void ScanTours(const std::string& folder, ScanProgress* progress = nullptr);
@@ -92,7 +96,7 @@ private:
     void AddContainer(const std::string& path);
     void AddOfflineFolder(const std::string& path, const std::string& name);
     void AddMbTiles(const std::string& path);
-    void AddTour(const std::string& path, ScanProgress* progress);
+    MapDescription* AddTour(const std::string& path, ScanProgress* progress);
 
     MapList lists_[kCatalogueTypes];
     CatalogueHooks hooks_;

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -74,13 +76,40 @@ uint32_t GetU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (
 
 }  // namespace
 
-std::string InstanceHandover::socketPath(const std::string& title) {
+std::string InstanceHandover::runtimeFolder(std::string* error) {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    if (dir && *dir) return dir;
+    // A fixed name in /tmp could be made by anyone first; a private folder,
+    // checked after it is made, cannot be taken over.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/trekvane-" + std::to_string(getuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (error) *error = folder + ": " + std::strerror(errno);
+        return {};
+    }
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 077) != 0) {
+        if (error) *error = folder + " is not a folder of this user that only the user may enter";
+        return {};
+    }
+    return folder;
+}
+
+std::string InstanceHandover::socketPath(const std::string& title, const std::string& identity, std::string* error) {
     std::string name;
     for (char c : title) name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';
     if (name.empty() || name[0] == '.') name = "_" + name;
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (dir && *dir) return std::string(dir) + "/" + name + ".instance";
-    return "/tmp/" + name + "-" + std::to_string(getuid()) + ".instance";
+    if (!identity.empty()) {
+        // FNV-1a: short, stable across runs and builds.
+        uint64_t hash = 1469598103934665603ull;
+        for (unsigned char c : identity) hash = (hash ^ c) * 1099511628211ull;
+        char hex[20];
+        std::snprintf(hex, sizeof hex, "-%016llx", static_cast<unsigned long long>(hash));
+        name += hex;
+    }
+    const std::string folder = runtimeFolder(error);
+    return folder.empty() ? std::string() : folder + "/" + name + ".instance";
 }
 
 std::vector<uint8_t> InstanceHandover::encodeCommandLine(const std::string& commandLine) {
@@ -105,8 +134,9 @@ std::string InstanceHandover::decodeCommandLine(const std::vector<uint8_t>& byte
     return Utf16ToUtf8(wide);
 }
 
-bool InstanceHandover::handOver(const std::string& title, const std::string& commandLine, uint32_t dwData) {
-    int fd = Connect(socketPath(title));
+bool InstanceHandover::handOver(const std::string& title, const std::string& commandLine, uint32_t dwData,
+                                const std::string& identity) {
+    int fd = Connect(socketPath(title, identity));
     if (fd < 0) return false;
     std::vector<uint8_t> bytes = encodeCommandLine(commandLine);
     if (bytes.size() > kMaxBytes) bytes.resize(0);  // the receiver would refuse it; hand over the bare request
@@ -120,7 +150,8 @@ bool InstanceHandover::handOver(const std::string& title, const std::string& com
     return ok;
 }
 
-bool InstanceHandover::listen(const std::string& title, MessageLoop& loop, WindowId window, std::string* error) {
+bool InstanceHandover::listen(const std::string& title, MessageLoop& loop, WindowId window, std::string* error,
+                              const std::string& identity) {
     stop();
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
@@ -128,7 +159,9 @@ bool InstanceHandover::listen(const std::string& title, MessageLoop& loop, Windo
         listenFd_ = -1;
         return false;
     };
-    path_ = socketPath(title);
+    std::string why;
+    path_ = socketPath(title, identity, &why);
+    if (path_.empty()) return fail(why);
     sockaddr_un addr;
     if (!FillAddress(path_, addr)) return fail("socket path too long: " + path_);
     listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -1,6 +1,9 @@
 #pragma once
 // Single-instance handover. The running instance listens on a Unix socket
-// named after its window title in $XDG_RUNTIME_DIR; a second instance sends
+// named after its window title and what makes it one program (its settings
+// file and device root, given as `identity`) in $XDG_RUNTIME_DIR, else in a
+// folder of its own below $TMPDIR or /tmp that only the user may enter; a second start
+// with the same identity sends
 // {dwData, its command line in UTF-16LE with the terminating zero} and ends.
 // The running instance receives it on the UI thread as WM_COPYDATA, posted to
 // its main window with a CopyData payload (cbData = (characters + 1) * 2, or 0
@@ -21,9 +24,16 @@ public:
     static constexpr uint32_t kOpenFile = 0x3224;
     static constexpr uint32_t kMaxBytes = 64 * 1024;
 
-    static std::string socketPath(const std::string& title);
+    // "" when there is no safe folder for it (error says why): then no
+    // handover happens and the program runs on its own.
+    static std::string socketPath(const std::string& title, const std::string& identity = {},
+                                  std::string* error = nullptr);
+    // The folder for the socket: $XDG_RUNTIME_DIR, else $TMPDIR (or /tmp)/trekvane-UID made
+    // 0700 and checked to be a real folder of this user that no one else may enter.
+    static std::string runtimeFolder(std::string* error = nullptr);
     // True when a running instance took the command line.
-    static bool handOver(const std::string& title, const std::string& commandLine, uint32_t dwData = kOpenFile);
+    static bool handOver(const std::string& title, const std::string& commandLine, uint32_t dwData = kOpenFile,
+                         const std::string& identity = {});
     // The bytes a command line travels as (empty for an empty line).
     static std::vector<uint8_t> encodeCommandLine(const std::string& commandLine);
     static std::string decodeCommandLine(const std::vector<uint8_t>& bytes);
@@ -35,7 +45,8 @@ public:
 
     // Becomes the running instance. False when another instance listens already
     // or the socket cannot be made (error says why).
-    bool listen(const std::string& title, MessageLoop& loop, WindowId window, std::string* error = nullptr);
+    bool listen(const std::string& title, MessageLoop& loop, WindowId window, std::string* error = nullptr,
+                const std::string& identity = {});
     void stop();
     bool listening() const { return listenFd_ >= 0; }
 

@@ -1,8 +1,10 @@
 #include "platform/gui/MenuBar.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/gui/GuiMessages.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WindowSystem.h"
 
 namespace trek::platform {
@@ -35,7 +37,8 @@ MenuBar::~MenuBar() {
 
 int MenuBar::s() const { return system_.scale(); }
 int MenuBar::height() const { return kHeight * s(); }
-int MenuBar::rowHeight() const { return 32 * s(); }
+int MenuBar::rowHeight() const { return 32 * ps(); }
+int MenuBar::ps() const { return popupScale_ > 0 ? popupScale_ : s(); }
 
 int MenuBar::addPopup(const std::string& title) {
     Item item;
@@ -271,7 +274,7 @@ std::vector<Rect> MenuBar::popupRows() const {
     if (open_ < 0 || !popupWindow_) return rows;
     int y = 0, w = popupWindow_->rect().width();
     for (const auto& item : items_[open_].menu->items()) {
-        int h = item.separator ? 9 * s() : rowHeight();
+        int h = item.separator ? 9 * ps() : rowHeight();
         rows.push_back({0, y, w, y + h});
         y += h;
     }
@@ -285,12 +288,20 @@ bool MenuBar::openPopup(int index) {
     // The owner sets checks, texts and enabled states now, as the platform lets it.
     if (owner_) owner_->send(WM_INITMENUPOPUP, reinterpret_cast<uint64_t>(menu), index);
     open_ = index;
+    // A popup taller than the room above the bar is drawn at scale 1, so that
+    // every row can be reached (at 192 dpi on a 320-pixel-high screen).
+    popupScale_ = s();
+    if (popupScale_ > 1) {
+        int natural = 0;
+        for (const auto& item : menu->items()) natural += item.separator ? 9 * s() : 32 * s();
+        if (natural > bar_->screenRect().top) popupScale_ = 1;
+    }
     Canvas measure(system_.backBuffer());
-    measure.setFont(Font{"Arial", -13 * s(), 400});
-    int width = 120 * s(), height = 0;
+    measure.setFont(Font{"Arial", -13 * ps(), 400});
+    int width = 120 * ps(), height = 0;
     for (const auto& item : menu->items()) {
-        if (!item.separator) width = std::max(width, measure.textExtent(item.text).width + 56 * s());
-        height += item.separator ? 9 * s() : rowHeight();
+        if (!item.separator) width = std::max(width, measure.textExtent(item.text).width + 56 * ps());
+        height += item.separator ? 9 * ps() : rowHeight();
     }
     Rect barRect = bar_->screenRect();
     Size screen = system_.screenSize();
@@ -305,6 +316,8 @@ bool MenuBar::openPopup(int index) {
     hot_ = -1;
     popupWindow_ = system_.create(d, [this](Window& w, const Message& m) { return popupProc(w, m); });
     system_.setCapture(popupWindow_);
+    // Keys go to the open popup (escape, its underlined letters), not to the window behind it.
+    focusBefore_ = system_.setFocus(popupWindow_);
     bar_->invalidate();
     return true;
 }
@@ -315,6 +328,8 @@ void MenuBar::closePopup() {
     popupWindow_ = nullptr;
     open_ = -1;
     if (system_.capture() == w) system_.releaseCapture();
+    if (system_.focus() == w) system_.setFocus(focusBefore_ && system_.find(focusBefore_->id()) == focusBefore_ ? focusBefore_ : nullptr);
+    focusBefore_ = nullptr;
     system_.destroy(w);
     if (bar_) bar_->invalidate();
 }
@@ -378,10 +393,75 @@ int64_t MenuBar::popupProc(Window& w, const Message& m) {
         case WM_CAPTURECHANGED:
             return 0;
         case WM_KEYDOWN:
-            if (m.wParam == 0x1B) closePopup();  // escape
+            popupKey(static_cast<uint32_t>(m.wParam));
             return 0;
+        case WM_KEYUP:
+            return 0;  // the key that chose an item ends here, not behind the popup
         default: return DefaultWindowProc(w, m);
     }
+}
+
+char MenuMnemonic(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;  // "&&" is a plain ampersand
+            continue;
+        }
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    }
+    return 0;
+}
+
+void MenuBar::choose(int row) {
+    const auto& items = items_[open_].menu->items();
+    if (row < 0 || row >= static_cast<int>(items.size()) || items[row].separator || !items[row].enabled) return;
+    int command = items[row].id;
+    closePopup();
+    if (owner_) owner_->post(WM_COMMAND, static_cast<uint64_t>(command), 0);
+}
+
+void MenuBar::popupKey(uint32_t vk) {
+    if (open_ < 0 || !popupWindow_) return;
+    const auto& items = items_[open_].menu->items();
+    const int count = static_cast<int>(items.size());
+    auto usable = [&](int i) { return i >= 0 && i < count && !items[i].separator && items[i].enabled; };
+    switch (vk) {
+        case VK_ESCAPE: closePopup(); return;
+        case VK_RETURN: choose(hot_); return;
+        case VK_UP:
+        case VK_DOWN: {
+            const int step = vk == VK_DOWN ? 1 : -1;
+            int row = hot_;
+            for (int tries = 0; tries < count; ++tries) {
+                row = row < 0 ? (step > 0 ? 0 : count - 1) : (row + step + count) % count;
+                if (usable(row)) break;
+            }
+            if (usable(row) && row != hot_) {
+                hot_ = row;
+                popupWindow_->invalidate();
+            }
+            return;
+        }
+        case VK_LEFT:
+        case VK_RIGHT: {
+            // The neighbouring popup of the bar, as on the desktop.
+            const int step = vk == VK_RIGHT ? 1 : -1;
+            const int n = static_cast<int>(items_.size());
+            for (int i = (open_ + step + n) % n; i != open_; i = (i + step + n) % n)
+                if (items_[i].kind == Kind::Popup) {
+                    openPopup(i);
+                    return;
+                }
+            return;
+        }
+        default: break;
+    }
+    // The underlined letter chooses its item while the popup is open.
+    const char letter = static_cast<char>(std::toupper(static_cast<int>(vk & 0xFF)));
+    if (!std::isalnum(static_cast<unsigned char>(letter))) return;
+    for (int i = 0; i < count; ++i)
+        if (usable(i) && MenuMnemonic(items[i].text) == letter) return choose(i);
 }
 
 void MenuBar::paintPopup(Canvas& c) {
@@ -390,31 +470,31 @@ void MenuBar::paintPopup(Canvas& c) {
     c.frameRect(all, kLineColor, 1);
     auto rows = popupRows();
     const auto& items = items_[open_].menu->items();
-    c.setFont(Font{"Arial", -13 * s(), 400});
+    c.setFont(Font{"Arial", -13 * ps(), 400});
     c.setBackgroundMode(BackgroundMode::Transparent);
     for (size_t i = 0; i < items.size() && i < rows.size(); ++i) {
         const MenuItem& item = items[i];
         Rect r = rows[i];
         if (item.separator) {
-            c.fillRect({r.left + 4 * s(), r.top + r.height() / 2, r.right - 4 * s(), r.top + r.height() / 2 + 1}, kLineColor);
+            c.fillRect({r.left + 4 * ps(), r.top + r.height() / 2, r.right - 4 * ps(), r.top + r.height() / 2 + 1}, kLineColor);
             continue;
         }
         bool hot = static_cast<int>(i) == hot_ && item.enabled;
         if (hot) c.fillRect(r.inflate(-1, 0), kPressedColor);
         uint32_t color = !item.enabled ? kGreyText : hot ? 0xFFFFFF : kTextColor;
         if (item.checked) {
-            int cx = r.left + 14 * s(), cy = r.top + r.height() / 2;
-            c.setPen(Pen{color, 2 * s()});
+            int cx = r.left + 14 * ps(), cy = r.top + r.height() / 2;
+            c.setPen(Pen{color, 2 * ps()});
             c.setBrush(Brush{color});
             if (item.radio) {
-                c.ellipse(Rect{cx - 4 * s(), cy - 4 * s(), cx + 4 * s(), cy + 4 * s()});
+                c.ellipse(Rect{cx - 4 * ps(), cy - 4 * ps(), cx + 4 * ps(), cy + 4 * ps()});
             } else {
-                Point tick[] = {{cx - 5 * s(), cy}, {cx - 1 * s(), cy + 4 * s()}, {cx + 6 * s(), cy - 5 * s()}};
+                Point tick[] = {{cx - 5 * ps(), cy}, {cx - 1 * ps(), cy + 4 * ps()}, {cx + 6 * ps(), cy - 5 * ps()}};
                 c.polyline(tick);
             }
         }
         c.setTextColor(color);
-        c.drawText(item.text, Rect{r.left + 28 * s(), r.top, r.right - 8 * s(), r.bottom},
+        c.drawText(item.text, Rect{r.left + 28 * ps(), r.top, r.right - 8 * ps(), r.bottom},
                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
 }

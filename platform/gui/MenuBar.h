@@ -18,6 +18,9 @@
 
 namespace trek::platform {
 
+// The letter after the first single '&' of an item text ("&Pause" -> 'P'), upper case; 0 when none.
+char MenuMnemonic(const std::string& text);
+
 class MenuBar {
 public:
     static constexpr int kHeight = 26;  // times the display scale
@@ -74,6 +77,10 @@ private:
 
     int64_t barProc(Window& w, const Message& m);
     int64_t popupProc(Window& w, const Message& m);
+    // Keys of the open popup: escape closes it, up/down/return choose by row,
+    // left/right go to the next popup, the underlined letter chooses its item.
+    void popupKey(uint32_t vk);
+    void choose(int row);
     void paintBar(Canvas& c);
     void paintItem(Canvas& c, const Item& item, int index);
     void paintPopup(Canvas& c);
@@ -82,6 +89,7 @@ private:
     std::vector<Rect> popupRows() const;
     int rowHeight() const;
     int s() const;
+    int ps() const;  // the open popup's scale
 
     WindowSystem& system_;
     Window* owner_;
@@ -91,7 +99,9 @@ private:
     bool customDraw_ = false;
     int pressed_ = -1;
     int open_ = -1;
-    int hot_ = -1;  // popup row under the finger
+    int hot_ = -1;  // popup row under the finger or chosen by the arrow keys
+    Window* focusBefore_ = nullptr;  // given back when the popup closes
+    int popupScale_ = 0;             // 0: the display scale
 };
 
 }  // namespace trek::platform

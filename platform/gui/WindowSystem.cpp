@@ -212,8 +212,16 @@ void WindowSystem::invalidateScreen(const Rect& rect) {
     Rect area = rect.intersect(screenRect());
     if (area.empty()) return;
     desktopDirty_ = desktopDirty_.unite(area);
-    for (Window* o : paintOrder())
-        if (o->visibleScreenRect().intersects(area)) o->invalid_ = true;
+    // A window repaints whole, erasing its children's pixels with its
+    // background: they repaint too (the "Info" strip under a closed box).
+    std::vector<Window*> marked;
+    for (Window* o : paintOrder()) {
+        bool mark = o->visibleScreenRect().intersects(area);
+        for (size_t i = 0; !mark && i < marked.size(); ++i) mark = marked[i]->isAncestorOf(o);
+        if (!mark) continue;
+        o->invalid_ = true;
+        marked.push_back(o);
+    }
     dirty_ = true;
 }
 

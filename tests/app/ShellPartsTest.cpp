@@ -215,6 +215,12 @@ TEST(KeyHandler, BuiltInKeyMap) {
         }
     }
     for (uint32_t vk : {uint32_t('A'), uint32_t('Z'), uint32_t('O'), 112u, 0xC6u}) EXPECT_FALSE(BuiltInKeyFor(vk)) << "key " << vk;
+    // A key the profile decides at its release is the profile's alone.
+    DeviceProfile p;
+    p.buttons[0] = {0x10D, 17};
+    p.buttonCount = 1;
+    EXPECT_TRUE(KeyActsOnRelease(p, 0x0D));
+    EXPECT_FALSE(KeyActsOnRelease(p, 0x1B));
 }
 
 TEST(PowerWatch, DeliversFlagsWordsFromAFifoUntilStopped) {

@@ -68,6 +68,79 @@ TEST(ParseGeoAngle, SurvivesTruncatedMultibyteText) {
     EXPECT_EQ(ParseGeoAngle(std::string_view("4\0" "8N", 4)), 6981317);  // stops at the NUL byte
 }
 
+// A person's text is read whole or refused; a refusal names the part.
+struct ReadCase {
+    const char* text;
+    int32_t value;         // when read
+    const char* refusedAt;  // nullptr: read; else the text the problem quotes
+};
+
+const ReadCase kReadCases[] = {
+    {"48 7 24.2", 83991158, nullptr},                  // degrees, minutes, seconds without marks
+    {"48\xC2\xB0" "07'24.2\"N", 83991158, nullptr},
+    {"48d7m24.2''", 83991158, nullptr},                // two apostrophes as the seconds mark
+    {"11,5", 20071286, nullptr},                       // a decimal comma
+    {"11.5", 20071286, nullptr},
+    {"N 48 30.5", 84663013, nullptr},                  // the hemisphere before
+    {"48\xC2\xB0" "30.5'N", 84663013, nullptr},
+    {"  48 30,5 S ", -84663013, nullptr},
+    {"-11.5", -20071286, nullptr},
+    {"10 30", 18325957, nullptr},                      // 10°30', not 10°
+    {"48 7x", 0, "x"},
+    {"11,5,3", 0, ",3"},
+    {"48.5 30", 0, "30"},                              // decimals end the angle
+    {"48 61", 0, "61"},
+    {"48 7 60", 0, "60"},
+    {"181", 0, "181"},
+    {"-12.5W", 0, "-12.5W"},                            // sign and letter contradict
+    {"N 48 S", 0, "S"},                                // two hemispheres
+    {"1e2", 0, "2"},                                   // no exponents
+    {"Nord 48", 0, "Nord 48"},
+    {"", 0, ""},
+    {"nan", 0, "nan"},
+};
+
+TEST(ReadGeoAngle, ReadsWholeTextsAndNamesWhatItCannotRead) {
+    for (const ReadCase& c : kReadCases) {
+        const GeoAngleRead r = ReadGeoAngle(c.text);
+        if (!c.refusedAt) {
+            EXPECT_TRUE(r.ok) << c.text << ": " << r.problem;
+            EXPECT_EQ(r.value, c.value) << c.text;
+        } else {
+            EXPECT_FALSE(r.ok) << c.text << " read as " << r.value;
+            EXPECT_EQ(std::string(c.text).substr(r.errorAt, std::string(c.refusedAt).size()), c.refusedAt) << c.text;
+            EXPECT_FALSE(r.problem.empty()) << c.text;
+        }
+    }
+}
+
+TEST(ReadGeoAngle, EightBitTextKnowsTheByteDegreeSignOnly) {
+    EXPECT_EQ(ReadGeoAngle8("48\xB0" "30.5'N").value, 84663013);
+    EXPECT_FALSE(ReadGeoAngle8("48d30.5mN").ok);  // 'm' marks minutes only in typed text
+    EXPECT_FALSE(ReadGeoAngle("48\xB0" "30.5'N").ok);
+}
+
+TEST(FormatCoordinates, DecimalsApplyToTheLastPartOfEveryFormat) {
+    const struct {
+        int32_t value;
+        CoordinateFormat format;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {84663013, CoordinateFormat::Degrees, 2, "48.51\xC2\xB0N"},
+        {84663013, CoordinateFormat::Degrees, 0, "49\xC2\xB0N"},
+        {84663013, CoordinateFormat::DegMin, 1, "48\xC2\xB0" "30.5'N"},
+        {84663013, CoordinateFormat::DegMin, 0, "48\xC2\xB0" "30'N"},
+        {84663013, CoordinateFormat::DegMinSec, 2, "48\xC2\xB0" "30'30.00\"N"},
+        {-83991158, CoordinateFormat::DegMinSec, 1, "48\xC2\xB0" "07'24.2\"S"},
+        // 59.99996' rounds up into the next degree, not to "60.0000'".
+        {static_cast<int32_t>(48.9999994 * 1745329.2519943295), CoordinateFormat::DegMin, 4, "49\xC2\xB0" "00.0000'N"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatLatitudeDecimals(c.value, c.decimals, c.format), c.text) << c.value << " " << c.decimals;
+    EXPECT_EQ(FormatLongitudeDecimals(-21309500, 0, CoordinateFormat::DegMinSec, 'O'), "12\xC2\xB0" "12'34\"W");
+}
+
 struct FormatCase {
     int32_t value;
     bool latitude;

@@ -317,6 +317,27 @@ TEST(DialogOnASmallScreen, ControlsScrollIntoView) {
     EXPECT_EQ(fits->maxScrollY(), 0);
 }
 
+TEST_F(DialogFixture, EscapeInAnOpenListClosesTheListNotTheDialog) {
+    auto* combo = dialog->get<ComboBoxControl>(15);
+    tap(Centre(screen(15)));
+    ASSERT_TRUE(combo->dropped());
+    h.system.setFocus(&combo->window());
+    auto press = [&](uint32_t vk) {
+        Message m;
+        h.system.key(vk, true);
+        h.system.key(vk, false);
+        while (h.system.peekMessage(m))
+            if (!dialog->isDialogMessage(m)) h.system.dispatch(m);
+    };
+    press(VK_ESCAPE);
+    EXPECT_FALSE(combo->dropped());
+    EXPECT_FALSE(dialog->ended());
+    // With the list closed, escape is the dialog's again.
+    press(VK_ESCAPE);
+    EXPECT_TRUE(dialog->ended());
+    EXPECT_EQ(dialog->result(), IDCANCEL);
+}
+
 TEST(ModalDialog, HeadlessTakesTheDefaultAtOnceOrTheScriptedAnswer) {
     Headless h;
     DialogTemplate t;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +76,58 @@ TEST_F(HandoverFixture, SocketLeftBehindByACrashIsReplaced) {
     InstanceHandover h;
     std::string error;
     EXPECT_TRUE(h.listen("Crashy", loop, 1, &error)) << error;
+}
+
+TEST_F(HandoverFixture, EachSettingsFileIsAProgramOfItsOwn) {
+    MessageLoop loop;
+    InstanceHandover first, other;
+    std::string error;
+    ASSERT_TRUE(first.listen("Trekvane", loop, 1, &error, "/home/a/registry.reg\n/home/a/root")) << error;
+    // Another settings file listens beside it; the same one does not.
+    EXPECT_TRUE(other.listen("Trekvane", loop, 2, &error, "/home/b/registry.reg\n/home/a/root")) << error;
+    InstanceHandover same;
+    EXPECT_FALSE(same.listen("Trekvane", loop, 3, &error, "/home/a/registry.reg\n/home/a/root"));
+    ASSERT_TRUE(InstanceHandover::handOver("Trekvane", "x.gpx", InstanceHandover::kOpenFile, "/home/b/registry.reg\n/home/a/root"));
+    Message m;
+    ASSERT_TRUE(loop.getFor(m, 2000));
+    EXPECT_EQ(m.window, 2u);
+    EXPECT_FALSE(InstanceHandover::handOver("Trekvane", "x.gpx", InstanceHandover::kOpenFile, "/elsewhere\n/x"));
+}
+
+TEST_F(HandoverFixture, WithoutARuntimeFolderThePrivateFolderIsCheckedNotTrusted) {
+    TempDir tmp{"trek_handover_tmp"};
+    unsetenv("XDG_RUNTIME_DIR");
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", tmp.path.c_str(), 1);
+    const std::string folder = tmp.path + "/trekvane-" + std::to_string(getuid());
+
+    std::string error;
+    const std::string path = InstanceHandover::socketPath("Trekvane", "id", &error);
+    EXPECT_EQ(path.rfind(folder + "/", 0), 0u) << path << " " << error;
+    struct stat st;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    MessageLoop loop;
+    {
+        InstanceHandover h;
+        EXPECT_TRUE(h.listen("Trekvane", loop, 1, &error, "id")) << error;
+    }
+
+    // A folder others may enter (or a link someone put there) is not used.
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(InstanceHandover::socketPath("Trekvane", "id", &error), "");
+    EXPECT_NE(error.find("only the user may enter"), std::string::npos) << error;
+    InstanceHandover refused;
+    EXPECT_FALSE(refused.listen("Trekvane", loop, 1, &error, "id"));
+    rmdir(folder.c_str());
+    ASSERT_EQ(symlink(tmp.path.c_str(), folder.c_str()), 0);
+    EXPECT_EQ(InstanceHandover::socketPath("Trekvane", "id", &error), "");
+    unlink(folder.c_str());
+
+    if (savedTmp.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", savedTmp.c_str(), 1);
 }
 
 TEST_F(HandoverFixture, BetweenTwoProcesses) {

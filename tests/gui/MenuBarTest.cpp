@@ -2,6 +2,7 @@
 
 #include "GuiTestSupport.h"
 #include "platform/gui/MenuBar.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace trek::platform {
 namespace {
@@ -116,6 +117,50 @@ TEST_F(MenuBarFixture, PopupAsksOwnerFirstThenCommandsOnChoice) {
     EXPECT_EQ(commands(), std::vector<int>{40278});
 }
 
+TEST_F(MenuBarFixture, KeysOfAnOpenPopupStayInIt) {
+    auto press = [this](uint32_t vk) {
+        h.system.key(vk, true);
+        h.system.key(vk, false);
+        h.pump();
+    };
+    auto keysAtOwner = [this] {
+        int n = 0;
+        for (const auto& m : rec.messages) n += m.message == WM_KEYDOWN;
+        return n;
+    };
+    // Escape closes the popup; the window behind it never sees the key.
+    tap(Centre(bar->itemRect(1)));
+    ASSERT_NE(bar->openMenu(), nullptr);
+    press(VK_ESCAPE);
+    EXPECT_EQ(bar->openMenu(), nullptr);
+    EXPECT_EQ(keysAtOwner(), 0);
+
+    // The underlined letter chooses its item: "p" is "&Pause", not a key of the window.
+    tap(Centre(bar->itemRect(1)));
+    press('P');
+    EXPECT_EQ(commands(), std::vector<int>{40278});
+    EXPECT_EQ(bar->openMenu(), nullptr);
+    EXPECT_EQ(keysAtOwner(), 0);
+
+    // Arrows walk the rows past the separator and return chooses; left and right change popups.
+    tap(Centre(bar->itemRect(0)));
+    press(VK_DOWN);
+    press(VK_DOWN);
+    press(VK_DOWN);
+    press(VK_RETURN);
+    EXPECT_EQ(commands(), (std::vector<int>{40278, 40007}));
+    tap(Centre(bar->itemRect(0)));
+    press(VK_RIGHT);
+    EXPECT_EQ(bar->openMenu(), bar->popup(1));
+    press('X');  // no item has it: nothing happens
+    EXPECT_EQ(bar->openMenu(), bar->popup(1));
+    press(VK_ESCAPE);
+    // Keys reach the window again once the popup is gone.
+    press('P');
+    EXPECT_EQ(keysAtOwner(), 1);
+    EXPECT_EQ(MenuMnemonic("Save && &Quit"), 'Q');
+}
+
 TEST_F(MenuBarFixture, ButtonsNotifyOnPressAndCommandOnRelease) {
     Point p = Centre(bar->itemRect(2));
     h.system.mouseDown(p);
@@ -149,6 +194,32 @@ struct MenuBarScaled : MenuBarFixture {
 TEST_F(MenuBarScaled, HeightFollowsTheDisplayScale) {
     EXPECT_EQ(bar->window()->screenRect().height(), 52);
     EXPECT_EQ(bar->itemRect(3).width(), 60);
+}
+
+TEST(MenuBarSmallScreen, EveryRowOfATallPopupCanBeReached) {
+    // 240 x 320 at 192 dpi: eight rows at double size would not fit above the bar.
+    Headless h({240, 320}, 192);
+    WindowDesc d;
+    d.rect = {0, 0, 240, 268};
+    Window* owner = h.system.create(d);
+    h.system.setMainWindow(owner);
+    MenuBar bar(h.system, owner);
+    Menu* view = bar.popup(bar.addPopup("View"));
+    for (int id = 1; id <= 6; ++id) view->append(id, "Row " + std::to_string(id));
+    view->appendSeparator();
+    view->append(7, "Split vertical");
+    view->append(8, "Split horizontal");
+    h.pump();
+    ASSERT_TRUE(bar.openPopup(0));
+    const Rect top = bar.popupItemRect(1), bottom = bar.popupItemRect(8);
+    EXPECT_GE(top.top, 0);
+    EXPECT_LE(bottom.bottom, bar.window()->screenRect().top);
+    EXPECT_GT(bottom.height(), 0);
+    // A short popup keeps the display scale.
+    Menu* tour = bar.popup(bar.addPopup("Tour"));
+    tour->append(9, "&Pause");
+    ASSERT_TRUE(bar.openPopup(1));
+    EXPECT_EQ(bar.popupItemRect(9).height(), 64);
 }
 
 TEST(MenuTest, ItemsByCommand) {

@@ -214,6 +214,39 @@ TEST(WindowPaint, InvalidWindowsPaintParentFirstAndChildrenOnTop) {
     EXPECT_EQ(bb.pixel(90, 90) & 0xFFFFFF, 0x0000FFu);
 }
 
+TEST(WindowPaint, AClosedBoxOverTheParentRepaintsItsChildrenElsewhereToo) {
+    // The parent erases itself whole; a child away from the box (the info
+    // strip at the top, the box in the middle) must paint again after it.
+    Headless h({100, 100});
+    int childPaints = 0;
+    WindowDesc md;
+    md.rect = {0, 0, 100, 100};
+    md.background = Rgb(255, 255, 255);
+    Window* main = h.system.create(md);
+    WindowDesc cd;
+    cd.parent = main;
+    cd.rect = {0, 0, 100, 20};
+    h.system.create(cd, [&childPaints](Window& w, const Message& m) -> int64_t {
+        if (m.message == WM_PAINT) {
+            ++childPaints;
+            Canvas c = w.canvas();
+            c.fillRect({0, 0, 100, 20}, Rgb(0, 0, 255));
+        }
+        return 0;
+    });
+    h.pump();
+    WindowDesc bd;
+    bd.rect = {30, 50, 70, 80};
+    bd.topmost = true;
+    Window* box = h.system.create(bd);
+    h.pump();
+    childPaints = 0;
+    h.system.destroy(box);
+    h.pump();
+    EXPECT_EQ(childPaints, 1);
+    EXPECT_EQ(h.system.backBuffer().pixel(50, 10) & 0xFFFFFF, 0x0000FFu);
+}
+
 TEST(WindowPaint, LayerErasesWithTheBackgroundBeforePainting) {
     Headless h({60, 60});
     WindowDesc d;

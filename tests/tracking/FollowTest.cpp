@@ -2,6 +2,7 @@
 // selecting a map, and the GPS arrow sprite.
 #include <gtest/gtest.h>
 
+#include "gps/GpsFix.h"
 #include "tests/tracking/TrackingFixtures.h"
 
 namespace trek {
@@ -121,6 +122,51 @@ TEST_F(FollowTest, SelectingAMapTakesItsScaleAndStepsAndTheFollowPicksMaps) {
     f.view->setPinned(true);
     f.view->updatePosition({kCentre.lon + 3000000, kCentre.lat});
     EXPECT_EQ(f.view->currentMap(), map);
+}
+
+TEST_F(FollowTest, CentringAfterAPanComesBackToThePosition) {
+    const GeoPoint position = AtPixel(260, 180);  // inside the middle half: following alone would not move
+    f.view->updatePosition(position);
+    f.view->scroll(400, 0);
+    ASSERT_EQ(f.view->mode(), ViewMode::Free);
+    ASSERT_FALSE(f.view->centre() == position);
+    EXPECT_TRUE(f.view->centreOnGps());
+    EXPECT_EQ(f.view->mode(), ViewMode::Follow);
+    EXPECT_EQ(f.view->centre(), position);
+    // Following switched on again after a pan does the same.
+    f.view->scroll(0, -400);
+    f.view->setFollowing(true);
+    EXPECT_EQ(f.view->centre(), position);
+}
+
+TEST(TrackingNotes, TheMapSaysWhenThereIsNoMapAndNoFix) {
+    test::ViewFixture f;
+    std::vector<uint32_t> asked;
+    TrackingView::Environment env;
+    env.flags = &f.flags;
+    env.catalogue = &f.catalogue;
+    env.text = [&asked](uint32_t id) {
+        asked.push_back(id);
+        return std::string(id == TrackingView::kStringNoMap ? "No map here" : "No GPS fix");
+    };
+    TrackingView view(ViewKind::TrackingA, nullptr, env);
+    view.setSize(300, 300);
+    view.render(true);
+    EXPECT_EQ(asked, (std::vector<uint32_t>{TrackingView::kStringNoMap, TrackingView::kStringNoFix}));
+    // The note is drawn: white box pixels where the background was.
+    EXPECT_GT(test::CountPixels(view.bitmap(), 0xFFFFFF, {0, 60, 300, 140}), 500);
+
+    // With a fix only the missing map is told.
+    GpsFix fix;
+    fix.position.lat = DegreesToGeo(48.1);
+    fix.position.lon = DegreesToGeo(11.5);
+    view.onPosition(fix);
+    asked.clear();
+    view.render(true);
+    EXPECT_EQ(asked, std::vector<uint32_t>{TrackingView::kStringNoMap});
+
+    // Without a text source (a view drawn for a picture) nothing is written.
+    EXPECT_EQ(test::CountPixels(f.view->render(true), 0xFFFFFF, {0, 60, 300, 140}), 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "tests/tracking/TrackingFixtures.h"
 #include "tours/TourFormat.h"
 #include "tours/TourTime.h"
+#include "tours/TourRecorder.h"
+#include "ui/views/PoiSymbols.h"
 #include "ui/views/TourPainter.h"
 
 namespace trek {
@@ -127,6 +129,55 @@ TEST(TourPainterTest, DirectionArrowsAndTimeLabels) {
     EXPECT_EQ(TourPainter::TimeMarkLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), false, true), "15/6/2024");
     EXPECT_EQ(TourPainter::TimeMarkLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), false, false), "");
     EXPECT_EQ(TourPainter::TimeStampLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), true, true), "9:05:07 15/6/2024");
+}
+
+TEST(TourPainterTest, ATimeStampLabelNeverCoversItsFlag) {
+    // A track whose first point carries a timestamp mark (with its flag symbol).
+    ScratchDir dir;
+    auto tour = std::make_unique<Tour>("stamped", dir.file("stamped.TUR"));
+    {
+        TourRecorder::Options options;
+        options.timeMarks = false;
+        options.periodicSync = false;
+        TourRecorder recorder(*tour, options);
+        ASSERT_TRUE(recorder.start());
+        for (int i = 0; i < 3; ++i) {
+            TourPoint point;
+            point.lon = kB + 1000 + 2000 * i;
+            point.lat = kLat;
+            point.time = TourTimeFromCalendar({2024, 6, 15, 9, 5, i});
+            ASSERT_TRUE(recorder.appendRecord(point, i == 0, 0, true));
+            if (i == 0) ASSERT_TRUE(recorder.appendAttached(tourfile::kTimeStampName));
+        }
+        recorder.flush();
+    }
+
+    PoiSymbolLibrary symbols;
+    const GeoPoint centre{kB + 3000, kLat};
+    ViewProjection p(centre, 27900, 400, 200, nullptr);
+    auto paint = [&](bool labels) {
+        platform::Bitmap bmp(400, 200, 0xFFFFFFFF);
+        platform::Canvas canvas(bmp);
+        TourDrawOptions options;
+        options.timeMarks = true;
+        options.timeMarkTime = labels;
+        options.timeMarkDate = labels;
+        TourPainter painter(canvas, p, options, &symbols);
+        EXPECT_TRUE(painter.paint(*tour));
+        return bmp;
+    };
+    const platform::Bitmap with = paint(true), without = paint(false);
+    const platform::Point at = p.toScreen(GeoPoint{kB + 1000, kLat});
+    const platform::Rect flag = symbols.drawnRect(tourfile::kTimeStampName, at, {1, -1}, 1).intersect({0, 0, 400, 200});
+    int differing = 0, labelPixels = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const bool differs = (with.pixel(x, y) & 0xFFFFFF) != (without.pixel(x, y) & 0xFFFFFF);
+            labelPixels += differs;
+            differing += differs && flag.contains({x, y});
+        }
+    EXPECT_GT(labelPixels, 20);  // the label is there
+    EXPECT_EQ(differing, 0);     // and not over the flag
 }
 
 TEST(TourPainterTest, LinesWidenWhenZoomedIn) {

@@ -1,10 +1,13 @@
 // catalog DIR...: scan folders as the program does, one JSON line per entry.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "maps/catalogue/CatalogueEntries.h"
 #include "maps/catalogue/MapCatalogue.h"
+#include "platform/core/Files.h"
 #include "tools/trektool/Command.h"
 #include "tools/trektool/Json.h"
 
@@ -14,9 +17,16 @@ namespace {
 
 int RunCatalog(const std::vector<std::string>& args) {
     if (args.empty()) return UsageError("catalog DIR...");
-    MapCatalogue& catalogue = MapCatalogue::instance();
     for (const std::string& dir : args) {
         if (!dir.empty() && dir[0] == '-') return UsageError("catalog DIR...");
+        // A folder that is not there would list nothing, which reads as "no maps".
+        if (!platform::DirectoryExists(dir)) {
+            struct stat st;
+            return Failure(dir + (::stat(dir.c_str(), &st) == 0 ? ": not a folder" : ": no such folder"));
+        }
+    }
+    MapCatalogue& catalogue = MapCatalogue::instance();
+    for (const std::string& dir : args) {
         catalogue.ScanMaps(dir);
         catalogue.ScanTours(dir);
     }

@@ -30,7 +30,7 @@ struct GeoOptions {
     bool eightBit = false;
     bool latitude = false, longitude = false;
     std::optional<CoordinateFormat> format;
-    int precision = 3;
+    std::optional<int> precision;  // --precision: decimals of the last part; else the screen's forms
     int zone = utm::kAutoZone;
     bool text = false;
     bool batch = false;
@@ -62,8 +62,10 @@ std::string Json(const char* fmt, ...) {
 
 std::optional<std::string> RunParse(const std::vector<std::string_view>& args, const GeoOptions& opts,
                                     std::string& out) {
-    const int32_t v = opts.eightBit ? ParseGeoAngle8(args[0]) : ParseGeoAngle(args[0]);
-    out = std::to_string(v);
+    // All of the text or nothing: a cut-off reading would be a wrong position.
+    const GeoAngleRead r = opts.eightBit ? ReadGeoAngle8(args[0]) : ReadGeoAngle(args[0]);
+    if (!r.ok) return "\"" + std::string(args[0]) + "\": " + r.problem;
+    out = std::to_string(r.value);
     return std::nullopt;
 }
 
@@ -73,8 +75,12 @@ std::optional<std::string> RunFormat(const std::vector<std::string_view>& args, 
     if (!ParseNumber(args[0], value)) return "VALUE must be a geo-unit integer";
     const Settings& s = Settings::instance();
     const CoordinateFormat f = opts.format.value_or(s.flags.coordinateFormat());
-    out = opts.latitude ? FormatLatitude(value, opts.precision, f)
-                        : FormatLongitude(value, opts.precision, f, s.eastLetter());
+    if (opts.precision) {
+        out = opts.latitude ? FormatLatitudeDecimals(value, *opts.precision, f)
+                            : FormatLongitudeDecimals(value, *opts.precision, f, s.eastLetter());
+    } else {
+        out = opts.latitude ? FormatLatitude(value, 3, f) : FormatLongitude(value, 3, f, s.eastLetter());
+    }
     return std::nullopt;
 }
 
@@ -150,6 +156,9 @@ std::optional<std::string> RunProj(const std::vector<std::string_view>& args, co
     return std::nullopt;
 }
 
+// "1 argument", "4 arguments".
+std::string Arguments(size_t n) { return std::to_string(n) + (n == 1 ? " argument" : " arguments"); }
+
 struct Subcommand {
     std::string_view name;
     size_t argCount;
@@ -193,7 +202,9 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, si
             if (!v || !(o.format = FormatByName(*v))) return "--format takes dm, dms or d";
         } else if (a == "--precision") {
             const std::string* v = value();
-            if (!v || !ParseNumber(std::string_view(*v), o.precision)) return "--precision takes a number";
+            int n;
+            if (!v || !ParseNumber(std::string_view(*v), n) || n < 0 || n > 9) return "--precision takes 0..9";
+            o.precision = n;
         } else if (a == "--zone") {
             const std::string* v = value();
             if (!v || !ParseNumber(std::string_view(*v), o.zone) || o.zone < 1 || o.zone > 60)
@@ -236,7 +247,7 @@ size_t RunBatch(const Subcommand& sub, const GeoOptions& opts, const std::vector
             for (std::string_view w : SplitWords(text)) args.push_back(w);
         }
         std::optional<std::string> err;
-        if (args.size() != sub.argCount) err = "expected " + std::to_string(sub.argCount) + " arguments";
+        if (args.size() != sub.argCount) err = "expected " + Arguments(sub.argCount);
         else err = sub.run(args, opts, out);
         if (err) {
             ++failed;
@@ -269,8 +280,7 @@ int RunGeo(const std::vector<std::string>& argv) {
         return 0;
     }
     if (positional.size() != sub->argCount)
-        return UsageError("geo " + std::string(sub->name) + " takes " + std::to_string(sub->argCount) +
-                          " arguments (see --help)");
+        return UsageError("geo " + std::string(sub->name) + " takes " + Arguments(sub->argCount) + " (see --help)");
     std::string out;
     if (auto err = sub->run(positional, opts, out)) return Failure(*err);
     std::printf("%s\n", out.c_str());
@@ -280,8 +290,11 @@ int RunGeo(const std::vector<std::string>& argv) {
 }  // namespace
 
 TREKTOOL_COMMAND("geo",
-                 "geo parse TEXT [--8bit]            coordinate text -> geo units (-1: not read)\n"
-                 "geo format VALUE (--lat|--lon) [--format dm|dms|d] [--precision N]   (default: settings, 3)\n"
+                 "geo parse TEXT [--8bit]            coordinate text -> geo units; read whole or refused,\n"
+                 "                                   naming the part not read (\"48 7 24.2\", \"11,5\", \"N 48°7.5'\")\n"
+                 "geo format VALUE (--lat|--lon) [--format dm|dms|d] [--precision N]\n"
+                 "                                   (default: the settings' format as on screen; N: 0..9\n"
+                 "                                   decimals of the degrees, minutes or seconds)\n"
                  "geo utm LAT LON [--zone Z] [--text]   degrees -> {zone, band, easting, northing}\n"
                  "geo latlon ZONE BAND EASTING NORTHING  -> {lat, lon, band} in degrees\n"
                  "geo dist LON1 LAT1 LON2 LAT2       geo units -> metres\n"

@@ -28,6 +28,8 @@
 #include "tours/TourTime.h"
 #include "tours/TourWalker.h"
 #include "tours/exchange/TourImport.h"
+#include "tours/exchange/ExchangeTime.h"
+#include "geo/GeoUnits.h"
 
 namespace trek::tool {
 namespace {
@@ -118,26 +120,39 @@ int RunTourInfo(const std::vector<std::string>& args) {
 // ---- tour points
 
 struct PointsWalker : TourWalker {
-    std::string line;  // the point waiting for its attached record
+    bool degrees = false;  // --degrees: positions in degrees, times as ISO 8601 UTC
+    std::string line;      // the point waiting for its attached record
+    std::string time(uint32_t t) const {
+        if (!degrees) return std::to_string(t);
+        if (t == kNoTime) return "null";
+        std::string iso = "\"";
+        AppendUtcXmlTime(iso, t);
+        return iso + "\"";
+    }
     void print() {
         if (!line.empty()) std::printf("%s}\n", line.c_str());
         line.clear();
     }
     void onPoint(const TourPoint& p) override {
         print();
+        char position[96];
+        if (degrees)
+            std::snprintf(position, sizeof position, "\"lon\": %.7f, \"lat\": %.7f", GeoToDegrees(p.lon),
+                          GeoToDegrees(p.lat));
+        else
+            std::snprintf(position, sizeof position, "\"lon\": %d, \"lat\": %d", p.lon, p.lat);
         char text[512];
         std::snprintf(text, sizeof text,
-                      "{\"offset\": %u, \"flags\": %u, \"lon\": %d, \"lat\": %d, \"alt\": %s, \"speed\": %u, "
-                      "\"fix\": %u, \"sats\": %u, \"easting\": %d, \"northing\": %d, \"zone\": %u, \"time\": %u",
-                      pointOffset(), p.head, p.lon, p.lat,
-                      p.hasAltitude() ? std::to_string(p.alt).c_str() : "null", p.speed, p.fix, p.sats, p.easting,
-                      p.northing, p.zone(), p.time);
+                      "{\"offset\": %u, \"flags\": %u, %s, \"alt\": %s, \"speed\": %u, "
+                      "\"fix\": %u, \"sats\": %u, \"easting\": %d, \"northing\": %d, \"zone\": %u, \"time\": %s",
+                      pointOffset(), p.head, position, p.hasAltitude() ? std::to_string(p.alt).c_str() : "null",
+                      p.speed, p.fix, p.sats, p.easting, p.northing, p.zone(), time(p.time).c_str());
         line = text;
     }
     void onAttachedRecord(const AttachedRecord& r) override {
         if (line.empty()) return;
         if (const auto stamp = TimeStampRecord::From(r)) {
-            line += ", \"timestamp\": " + std::to_string(stamp->time);
+            line += ", \"timestamp\": " + time(stamp->time);
         } else if (const auto named = NamedPoiRecord::From(r)) {
             const uint32_t owner = ownerOffset();
             auto textAt = [&](uint32_t rel) -> std::string {
@@ -154,11 +169,16 @@ struct PointsWalker : TourWalker {
     }
 };
 
-int RunTourPoints(const std::vector<std::string>& args) {
-    if (args.size() != 1) return UsageError("tour points FILE");
+int RunTourPoints(const std::vector<std::string>& argsIn) {
+    std::vector<std::string> args;
+    PointsWalker w;
+    for (const std::string& a : argsIn) {
+        if (a == "--degrees") w.degrees = true;
+        else args.push_back(a);
+    }
+    if (args.size() != 1) return UsageError("tour points FILE [--degrees]");
     auto tour = OpenTour(args[0]);
     if (!tour) return Failure("cannot open " + args[0] + ": " + std::strerror(errno));
-    PointsWalker w;
     if (!w.walk(tour.get())) return Failure("not a tour file: " + args[0]);
     w.print();
     return 0;
@@ -229,12 +249,11 @@ int RunPoiNew(const std::vector<std::string>& args) {
         }
     }
     if (pos.size() != 4) return UsageError("poi new NAME SYMBOL LAT LON [--desc TEXT]");
-    const int32_t lat = ParseGeoAngle(pos[2]);
-    const int32_t lon = ParseGeoAngle(pos[3]);
-    if ((lat == -1 && pos[2].find_first_of("0123456789") == std::string::npos) ||
-        (lon == -1 && pos[3].find_first_of("0123456789") == std::string::npos)) {
-        return UsageError("bad coordinates: " + pos[2] + " " + pos[3]);
-    }
+    const GeoAngleRead latRead = ReadGeoAngle(pos[2]);
+    const GeoAngleRead lonRead = ReadGeoAngle(pos[3]);
+    if (!latRead.ok) return UsageError("LAT \"" + pos[2] + "\": " + latRead.problem);
+    if (!lonRead.ok) return UsageError("LON \"" + pos[3] + "\": " + lonRead.problem);
+    const int32_t lat = latRead.value, lon = lonRead.value;
     if (std::abs(int64_t(lat)) > geo::kQuarterTurn || std::abs(int64_t(lon)) > geo::kHalfTurn) {
         return UsageError("coordinates out of range: " + pos[2] + " " + pos[3]);
     }
@@ -384,7 +403,9 @@ int RunRecord(const std::vector<std::string>& args) {
 }  // namespace
 
 TREKTOOL_COMMAND("tour info", "tour info FILE                 one JSON object: header, statistics, times", RunTourInfo);
-TREKTOOL_COMMAND("tour points", "tour points FILE               one JSON line per point (POIs with symbol, name, desc)",
+TREKTOOL_COMMAND("tour points",
+                 "tour points FILE [--degrees]   one JSON line per point (POIs with symbol, name, desc);\n"
+                 "                               --degrees: lon/lat in degrees, times as ISO 8601 UTC",
                  RunTourPoints);
 TREKTOOL_COMMAND("tour stats", "tour stats FILE OFFSET         statistics of/to the point at OFFSET", RunTourStats);
 TREKTOOL_COMMAND("tour convert", "tour convert FILE              rewrite an older tour file as version 9 (keeps FILE_old)",

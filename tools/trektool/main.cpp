@@ -34,7 +34,8 @@ static void PrintHelp() {
         "                   (default: $TREKVANE_ROOT, else $XDG_DATA_HOME/trekvane)\n"
         "  --registry FILE  registry file (default: $XDG_CONFIG_HOME/trekvane/registry.reg)\n"
         "  --oem TEXT       device OEM string (default: $TREKVANE_OEM, else the device model)\n"
-        "  --help           this text\n"
+        "  --help           this text; FAMILY --help lists one family (map, tour, poi, ...)\n"
+        "  --version        the version of trektool\n"
         "\n"
         "Commands:\n");
     auto table = CommandTable();
@@ -48,6 +49,41 @@ static void PrintHelp() {
             start = end + 1;
         }
     }
+}
+
+// The rows whose first word is `family` ("map" for "map info", "map render", ...).
+static std::vector<const Command*> FamilyRows(const std::string& family) {
+    std::vector<const Command*> rows;
+    for (const Command& c : CommandTable())
+        if (c.name.size() > family.size() && c.name.compare(0, family.size(), family) == 0 &&
+            c.name[family.size()] == ' ')
+            rows.push_back(&c);
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    return rows;
+}
+
+static void PrintRows(std::FILE* out, const std::vector<const Command*>& rows) {
+    for (const Command* c : rows) {
+        size_t start = 0;
+        while (start < c->usage.size()) {
+            size_t end = c->usage.find('\n', start);
+            if (end == std::string::npos) end = c->usage.size();
+            std::fprintf(out, "  %s\n", c->usage.substr(start, end - start).c_str());
+            start = end + 1;
+        }
+    }
+}
+
+// "trektool map" alone, "trektool map --help" or "trektool map nonsense": the
+// family's commands. Only asked for help is this a success.
+static int ListFamily(const std::string& family, const std::vector<const Command*>& rows, const char* word) {
+    const bool help = word && (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0);
+    std::FILE* out = help ? stdout : stderr;
+    if (word && !help) std::fprintf(out, "trektool: unknown %s command '%s'\n", family.c_str(), word);
+    else if (!help) std::fprintf(out, "trektool: %s needs a command\n", family.c_str());
+    std::fprintf(out, "The %s commands:\n", family.c_str());
+    PrintRows(out, rows);
+    return help ? 0 : 2;
 }
 
 }  // namespace trek::tool
@@ -69,6 +105,10 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             PrintHelp();
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("trektool %s\n", TREK_VERSION);
             return 0;
         }
         auto value = [&](std::string& out) {
@@ -111,5 +151,6 @@ int main(int argc, char** argv) {
             return c.run(std::vector<std::string>(argv + i + 1, argv + argc));
         }
     }
+    if (auto rows = FamilyRows(name); !rows.empty()) return ListFamily(name, rows, i + 1 < argc ? argv[i + 1] : nullptr);
     return UsageError("unknown command '" + name + "' (see --help)");
 }

@@ -80,6 +80,12 @@ platform::Point PoiSymbolLibrary::SymbolOrigin(const PoiSymbol& symbol, platform
     return {position.x + direction.x * size - size / 2, position.y + direction.y * size - size / 2};
 }
 
+platform::Rect PoiSymbolLibrary::drawnRect(std::string_view name, platform::Point position, platform::Point direction,
+                                          int s) const {
+    const platform::Point origin = SymbolOrigin(symbolFor(name), position, direction, s);
+    return platform::Rect::fromSize(origin.x, origin.y, kDrawnSize * s, kDrawnSize * s);
+}
+
 void PoiSymbolLibrary::draw(platform::Canvas& canvas, std::string_view name, platform::Point position,
                             platform::Point direction, int s) const {
     const PoiSymbol& symbol = symbolFor(name);

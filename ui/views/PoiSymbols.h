@@ -48,6 +48,9 @@ public:
     // Draws one POI. Without a hotspot a circle marks the position, joined to the symbol.
     void draw(platform::Canvas& canvas, std::string_view name, platform::Point position, platform::Point direction,
               int displayScale) const;
+    // Where draw puts the symbol's bitmap (labels keep clear of it).
+    platform::Rect drawnRect(std::string_view name, platform::Point position, platform::Point direction,
+                             int displayScale) const;
 
 private:
     PoiSymbolRegistry registry_;

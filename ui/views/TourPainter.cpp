@@ -276,7 +276,8 @@ void TourPainter::onTimeMark(uint32_t time) {
     canvas_.setTextColor(kMarkColour);
     canvas_.setBackgroundMode(platform::BackgroundMode::Transparent);
     const int w = canvas_.textExtent(label).width;
-    canvas_.textOut(p.x - w / 2, p.y + 9, label);
+    // Below the T's foot and its pen (3 · s wide), so that the mark does not cut the label.
+    canvas_.textOut(p.x - w / 2, p.y + 7 + 2 * s_, label);
 }
 
 void TourPainter::onAttachedRecord(const AttachedRecord& record) {
@@ -307,21 +308,35 @@ void TourPainter::drawPois() {
     platform::Font font;
     font.height = -11 * s_;
     font.weight = 700;
+    // Symbols first, labels after all of them: a symbol drawn later (a time
+    // stamp at the start flag) never covers an earlier label.
+    std::vector<platform::Rect> symbolRects;
+    symbolRects.reserve(pois_.size());
     for (const PendingPoi& poi : pois_) {
         if (options_.poiSymbols && symbols_) {
             symbols_->draw(canvas_, poi.symbol, poi.at, {1, -1}, s_);
+            symbolRects.push_back(symbols_->drawnRect(poi.symbol, poi.at, {1, -1}, s_));
         } else {
             canvas_.setPen({kMarkColour, 2});
             canvas_.setBrush({0x00FFFF});
             DrawEllipse(canvas_, {poi.at.x - 5, poi.at.y - 5, poi.at.x + 6, poi.at.y + 6});
+            symbolRects.push_back({poi.at.x - 5, poi.at.y - 5, poi.at.x + 6, poi.at.y + 6});
         }
-        if (!poi.label.empty()) {
-            canvas_.setFont(font);
-            canvas_.setTextColor(kMarkColour);
-            canvas_.setBackgroundMode(platform::BackgroundMode::Opaque);
-            canvas_.setBackgroundColor(0xFFFFFF);
-            canvas_.textOut(poi.at.x + 6 * s_, poi.at.y + 4 * s_, poi.label);
-        }
+    }
+    canvas_.setFont(font);
+    canvas_.setTextColor(kMarkColour);
+    canvas_.setBackgroundMode(platform::BackgroundMode::Opaque);
+    canvas_.setBackgroundColor(0xFFFFFF);
+    for (size_t i = 0; i < pois_.size(); ++i) {
+        const PendingPoi& poi = pois_[i];
+        if (poi.label.empty()) continue;
+        const platform::Size extent = canvas_.textExtent(poi.label);
+        platform::Rect label = platform::Rect::fromSize(poi.at.x + 6 * s_, poi.at.y + 4 * s_, extent.width, extent.height);
+        // Where its own symbol lies over that place, the label goes below the symbol.
+        if (label.intersects(symbolRects[i]))
+            label = platform::Rect::fromSize(poi.at.x - extent.width / 2, symbolRects[i].bottom + s_, extent.width,
+                                             extent.height);
+        canvas_.textOut(label.left, label.top, poi.label);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 #include "settings/FlagWords.h"
+#include "settings/LanguageTable.h"
 #include "tours/Tour.h"
 #include "ui/ViewHost.h"
 #include "ui/views/PoiSymbols.h"
@@ -59,6 +60,7 @@ TrackingView::Environment ProcessEnvironment(ViewKind kind) {
     const Pane pane = kind == ViewKind::TrackingB ? Pane::B : Pane::A;
     env.activePane = [pane] { return ViewHost::instance().currentTrackingPane() == pane; };
     env.split = [] { return ViewHost::instance().split(); };
+    env.text = [](uint32_t id) { return UiString(id); };
     return env;
 }
 
@@ -118,7 +120,12 @@ void TrackingView::paint(Canvas& canvas) {
 }
 
 void TrackingView::onPosition(const GpsFix& fix) {
-    if (fix.position.lat == 0 && fix.position.lon == 0) return;  // no fix yet
+    const bool fixNow = !(fix.position.lat == 0 && fix.position.lon == 0);
+    if (fixNow != fixNow_) {
+        fixNow_ = fixNow;
+        requestRedraw();  // the "no GPS fix" note comes or goes
+    }
+    if (!fixNow) return;  // no fix yet
     updatePosition(GeoPoint{fix.position.lon, fix.position.lat}, fix.position.course);
 }
 
@@ -217,7 +224,61 @@ void TrackingView::restoreMapPosition(const MapPosition& position, std::string_v
     requestRedraw();
 }
 
-void TrackingView::setFollowing(bool on) { setMode(on ? ViewMode::Follow : ViewMode::Free); }
+void TrackingView::setFollowing(bool on) {
+    // Following again after a pan means: show the position now, not at the
+    // next fix that happens to leave the view.
+    if (on && centreOnGps()) return;
+    setMode(on ? ViewMode::Follow : ViewMode::Free);
+}
+
+void TrackingView::showMapAtMiddle(MapDescription* map) {
+    mode_ = ViewMode::Free;
+    selectMap(map);
+    if (RasterMap* image = AsImageMap(map); image && image->calibration().calibrated())
+        setCentre(image->calibration().PixelToGeo(image->imageWidth() / 2, image->imageHeight() / 2).geo);
+    requestRedraw();
+}
+
+void TrackingView::showArea(GeoPoint southWest, GeoPoint northEast) {
+    mode_ = ViewMode::Free;
+    MapDrawStopFlag() = true;
+    const GeoPoint middle{static_cast<int32_t>((int64_t(southWest.lon) + northEast.lon) / 2),
+                          static_cast<int32_t>((int64_t(southWest.lat) + northEast.lat) / 2)};
+    setCentre(middle);
+    // The first step (most detailed first) whose picture holds both corners with a margin.
+    const int marginX = width_ / 10, marginY = height_ / 10;
+    auto fits = [&] {
+        const ViewProjection p = projection();
+        double x1, y1, x2, y2;
+        p.toScreen(southWest, x1, y1);
+        p.toScreen(northEast, x2, y2);
+        auto inside = [&](double x, double y) {
+            return x >= marginX && x <= width_ - marginX && y >= marginY && y <= height_ - marginY;
+        };
+        return inside(x1, y1) && inside(x2, y2);
+    };
+    if (width_ > 0 && height_ > 0) {
+        for (size_t i = 0; i < scales_.size(); ++i) {
+            scales_.setIndex(i);
+            scale_ = scales_.current();
+            if (fits()) break;
+        }
+    }
+    applyChoice(runChoice(middle));
+    setCentre(middle);
+    requestRedraw();
+}
+
+bool TrackingView::centreOnGps() {
+    if (!haveGps_) return false;
+    if (mode_ == ViewMode::Free) mode_ = ViewMode::Follow;
+    MapDrawStopFlag() = true;
+    setCentre(gps_);
+    applyChoice(runChoice(gps_));
+    setCentre(gps_);  // a newly chosen map keeps the position in the middle
+    requestRedraw();
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // State changes
@@ -558,6 +619,7 @@ void TrackingView::drawOverlays(Canvas& canvas, const ViewProjection& p) {
     }
     // 10. Name lines, 11. the selector, 12. the scale bar.
     drawNameLines(canvas);
+    drawStatusNotes(canvas, p);
     if (overlays_.selectorCount > 0) DrawSelector(canvas, view, overlays_.selectorEntry, overlays_.selectorCount, s);
     if (flag(&FlagWords::scalebar)) {
         // The bar measures along the screen's x axis at the centre.
@@ -568,6 +630,43 @@ void TrackingView::drawOverlays(Canvas& canvas, const ViewProjection& p) {
                                                 : MetresPerPixel(scale_);
         DrawScaleBar(canvas, view, metresPerPixel, env_.flags ? env_.flags->unitSystem() : UnitSystem::Metric, s);
     }
+}
+
+void TrackingView::drawStatusNotes(Canvas& canvas, const ViewProjection& p) {
+    if (!env_.text) return;
+    std::string notes;
+    // A map is there when one is current and covers the middle, or it is a tile map.
+    const bool mapHere = current_ && (current_->IsTileMap() || p.onMap());
+    if (!mapHere) notes = env_.text(kStringNoMap);
+    if (!fixNow_) {
+        const std::string noFix = env_.text(kStringNoFix);
+        if (!noFix.empty()) notes += (notes.empty() ? "" : "\n") + noFix;
+    }
+    if (notes.empty()) return;
+    const int s = this->s();
+    canvas.setFont(BoldFont(12 * s));
+    const int padX = 8 * s, padY = 5 * s;
+    // As wide as the longest line, at most the view; a narrow view wraps the words.
+    const int maxWidth = std::max(1, width_ - 2 * padX - 8 * s);
+    int widest = 1;
+    for (size_t start = 0; start <= notes.size();) {
+        const size_t end = std::min(notes.find('\n', start), notes.size());
+        widest = std::max(widest, canvas.textExtent(notes.substr(start, end - start)).width);
+        start = end + 1;
+    }
+    Rect text{0, 0, std::min(widest, maxWidth), 0};
+    canvas.drawText(notes, text, platform::DT_CALCRECT | platform::DT_CENTER | platform::DT_WORDBREAK | platform::DT_NOPREFIX);
+    text.right = text.left + std::min(widest, maxWidth);
+    // In the upper third, where neither the position arrow (middle) nor the scale bar (bottom) is.
+    const int w = text.width() + 2 * padX, h = text.height() + 2 * padY;
+    const Rect box = Rect::fromSize((width_ - w) / 2, std::max(0, height_ / 3 - h / 2), w, h);
+    canvas.setPen(platform::Pen{0x808080, s});
+    canvas.setBrush(platform::Brush{0xFFFFFF});
+    canvas.roundRect(box, 6 * s);
+    canvas.setTextColor(0x404040);
+    canvas.setBackgroundMode(platform::BackgroundMode::Transparent);
+    canvas.drawText(notes, Rect::fromSize(box.left + padX, box.top + padY, text.width(), text.height()),
+                    platform::DT_CENTER | platform::DT_WORDBREAK | platform::DT_NOPREFIX);
 }
 
 void TrackingView::drawNameLines(Canvas& canvas) {

@@ -44,7 +44,12 @@ public:
         std::function<int()> dpi;
         std::function<bool()> activePane;        // this pane is the active one of a split
         std::function<bool()> split;             // the screen is split
+        // A text of the UI language by string id (the "no map here" and "no
+        // GPS fix" notes); without it the view draws no notes.
+        std::function<std::string(uint32_t)> text;
     };
+    static constexpr uint32_t kStringNoMap = 45010;
+    static constexpr uint32_t kStringNoFix = 45011;
 
     // The overlays others set: route, marked points, destination, names,
     // calibration hint and list selector.
@@ -89,6 +94,7 @@ public:
     void scrollBy(int dx, int dy) override { scroll(dx, dy); }
     bool following() const override { return mode_ != ViewMode::Free; }
     void setFollowing(bool on) override;
+    bool centreOnGps() override;
     // Button actions: zoom steps (negative = in) and a pan in pixels.
     void zoomStep(int delta) {
         for (int i = 0; i < std::abs(delta); ++i) zoom(delta < 0 ? -1 : 1);
@@ -114,6 +120,12 @@ public:
     void setPinned(bool on);
     bool pinned() const { return pinned_; }
     void setCentre(GeoPoint centre);
+    // Shows a box (a tour the user opened): free mode, centred, at the most
+    // detailed zoom step that holds it whole.
+    void showArea(GeoPoint southWest, GeoPoint northEast);
+    // A map the user opened: current, at its own scale, its middle in the
+    // middle of the view (free mode, so that no position pulls it away).
+    void showMapAtMiddle(MapDescription* map);
     void setScale(int32_t scale);
     // The view keeps the position centred while the map is loaded whole.
     void setKeepCentred(bool on) { keepCentred_ = on; }
@@ -166,6 +178,8 @@ private:
     void drawTours(platform::Canvas& canvas, const ViewProjection& p);
     void drawOverlays(platform::Canvas& canvas, const ViewProjection& p);
     void drawNameLines(platform::Canvas& canvas);
+    // What is missing, said in words instead of an empty background.
+    void drawStatusNotes(platform::Canvas& canvas, const ViewProjection& p);
     void drawSplitFrame(platform::Canvas& canvas);
     void placeSprites();
     void moveGpsSprite();
@@ -177,6 +191,7 @@ private:
     GeoPoint lastDrawnCentre_;
     GeoPoint gps_;
     bool haveGps_ = false;
+    bool fixNow_ = false;  // the receiver delivers a position now
     int32_t course_ = 0;
     int32_t scale_ = ScaleList::kStartScale;
     int32_t previousScale_ = ScaleList::kStartScale;

@@ -13,7 +13,7 @@ void Control::setText(const std::string& text) {
     invalidate();
 }
 
-int Control::s() const { return window_.system().scale(); }
+int Control::s() const { return dialog_.scale(); }
 
 void Control::notify(uint32_t code) {
     dialog_.window().send(WM_COMMAND, MakeWParam(static_cast<uint32_t>(id_), code), window_.id());

@@ -73,12 +73,26 @@ Dialog::~Dialog() {
     }
 }
 
-int Dialog::captionHeight() const { return 26 * system_.scale(); }
+int Dialog::captionHeight() const { return 26 * scale_; }
 
 bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
-    const int s = system_.scale();
-    caption_ = t.caption;
     Rect screen = system_.screenRect();
+    // A template that does not fit the screen at the display scale is drawn at
+    // scale 1: smaller, but with every control and button on the screen.
+    // (A whole-screen template is measured by its controls.)
+    scale_ = system_.scale();
+    Size need = t.size;
+    if (need.width <= 0 || need.height <= 0) {
+        need = {0, 0};
+        for (const auto& ct : t.controls) {
+            need.width = std::max(need.width, ct.rect.right);
+            need.height = std::max(need.height, ct.rect.bottom);
+        }
+    }
+    if (scale_ > 1 && (need.width * scale_ > screen.width() || need.height * scale_ + 26 * scale_ > screen.height()))
+        scale_ = 1;
+    const int s = scale_;
+    caption_ = t.caption;
     Rect r = screen;
     int contentHeight = 0;
     if (t.size.width > 0 && t.size.height > 0) {
@@ -233,7 +247,7 @@ int64_t Dialog::bodyProc(Window& w, const Message& m) {
             if (system_.capture() == &w) system_.releaseCapture();
             return 0;
         case WM_MOUSEWHEEL:
-            scrollTo(scrollY_ - static_cast<int16_t>(HiWord(m.wParam) & 0xFFFF) / 120 * 40 * system_.scale());
+            scrollTo(scrollY_ - static_cast<int16_t>(HiWord(m.wParam) & 0xFFFF) / 120 * 40 * scale_);
             return 0;
         case WM_PAINT: {
             Canvas c = w.canvas();
@@ -242,7 +256,7 @@ int64_t Dialog::bodyProc(Window& w, const Message& m) {
             int total = all.height() + maxScroll_;
             int bar = std::max(8, all.height() * all.height() / std::max(1, total));
             int at = (all.height() - bar) * scrollY_ / std::max(1, maxScroll_);
-            c.fillRect({all.right - 4 * system_.scale(), at, all.right, at + bar}, kit::kBorder);
+            c.fillRect({all.right - 4 * scale_, at, all.right, at + bar}, kit::kBorder);
             return 0;
         }
         default: return 0;
@@ -250,7 +264,7 @@ int64_t Dialog::bodyProc(Window& w, const Message& m) {
 }
 
 void Dialog::paint(Canvas& c) {
-    const int s = system_.scale();
+    const int s = scale_;
     Rect all = window_->clientRect();
     c.fillRect(all, kit::kDialog);
     Rect caption{0, 0, all.right, captionHeight()};
@@ -331,17 +345,17 @@ bool Dialog::isDialogMessage(const Message& m) {
     if (!window_ || m.message != WM_KEYDOWN) return false;
     Window* target = system_.find(m.window);
     if (!target || (target != window_ && !window_->isAncestorOf(target))) return false;
+    // An open drop-down list takes return and escape itself: they close the list.
+    Control* focused = target->userData ? static_cast<Control*>(target->userData) : nullptr;
+    const bool listOpen = focused && focused->kind() == ControlKind::ComboBox &&
+                          static_cast<ComboBoxControl*>(focused)->dropped();
     switch (m.wParam) {
-        case VK_RETURN: {
-            // A list that takes return itself (a combo box open) keeps it.
-            Control* focused = target->userData ? static_cast<Control*>(target->userData) : nullptr;
-            if (focused && focused->kind() == ControlKind::ComboBox &&
-                static_cast<ComboBoxControl*>(focused)->dropped())
-                return false;
+        case VK_RETURN:
+            if (listOpen) return false;
             command(defaultId());
             return true;
-        }
         case VK_ESCAPE:
+            if (listOpen) return false;
             command(IDCANCEL);
             return true;
         case VK_TAB: {

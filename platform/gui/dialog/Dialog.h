@@ -69,6 +69,8 @@ public:
     int scrollY() const { return scrollY_; }
     int maxScrollY() const { return maxScroll_; }
     void scrollTo(int y);
+    // The scale its controls are drawn at: the display's, or 1 when the template would not fit.
+    int scale() const { return scale_; }
 
 private:
     Dialog(WindowSystem& system, DialogProc proc, bool modal);
@@ -92,6 +94,7 @@ private:
     int dragScroll_ = 0;
     bool ended_ = false;
     int result_ = 0;
+    int scale_ = 1;
 };
 
 }  // namespace trek::platform

@@ -222,7 +222,8 @@ void ComboBoxControl::paint(Canvas& c) {
 void ComboBoxControl::mouseDown(Point) { showDropDown(!dropped()); }
 
 void ComboBoxControl::keyDown(uint32_t vk) {
-    if (vk == VK_RETURN && dropped()) return showDropDown(false);
+    // Return and escape close an open list; escape closes only the list, not its dialog.
+    if ((vk == VK_RETURN || vk == VK_ESCAPE) && dropped()) return showDropDown(false);
     int index = selected_;
     if (vk == VK_UP) index = std::max(0, index - 1);
     else if (vk == VK_DOWN) index = std::min(count() - 1, index + 1);
