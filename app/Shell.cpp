@@ -1297,6 +1297,9 @@ void Shell::onDestroy() {
     host_.setMenuBar(nullptr);
     ViewHooks() = {};
     host_.clearViews();
+    // While the panes still exist: a view's children go with it, and the corner button.
+    views_.clear();
+    corner_.reset();
     RegisterButtonActionTarget(nullptr);
     ShellTrace("shutdown");
     system_.loop().quit(0);

@@ -147,7 +147,9 @@ TEST(TourPainterTest, ATimeStampLabelNeverCoversItsFlag) {
             point.lat = kLat;
             point.time = TourTimeFromCalendar({2024, 6, 15, 9, 5, i});
             ASSERT_TRUE(recorder.appendRecord(point, i == 0, 0, true));
-            if (i == 0) ASSERT_TRUE(recorder.appendAttached(tourfile::kTimeStampName));
+            if (i == 0) {
+                ASSERT_TRUE(recorder.appendAttached(tourfile::kTimeStampName));
+            }
         }
         recorder.flush();
     }
