@@ -155,4 +155,12 @@ std::vector<Tour*> Tours() {
     return out;
 }
 
+std::vector<ServerMap*> OnlineTileMaps() {
+    std::vector<ServerMap*> out;
+    for (uint8_t type = 0; type <= kMapTypeWorld; ++type)
+        for (MapDescription* e = MapCatalogue::instance().list(type).head; e; e = e->next)
+            if (auto* map = dynamic_cast<ServerMap*>(e); map && map->online && map->hasServer()) out.push_back(map);
+    return out;
+}
+
 }  // namespace trek::catalogue_bridge

@@ -11,6 +11,7 @@ namespace trek {
 
 class Settings;
 class Tour;
+class ServerMap;
 class MapDescription;
 
 namespace catalogue_bridge {
@@ -37,6 +38,8 @@ bool IsMapFile(const std::string& path);
 void Destroy();
 // The tours and POI lists of the catalogue whose files could be read.
 std::vector<Tour*> Tours();
+// The online tile maps that have a server to ask.
+std::vector<ServerMap*> OnlineTileMaps();
 
 }  // namespace catalogue_bridge
 }  // namespace trek

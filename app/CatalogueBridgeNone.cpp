@@ -19,5 +19,6 @@ MapDescription* FindOrAddTour(const std::string&) { return nullptr; }
 bool TourBox(const MapDescription&, int32_t*) { return false; }
 void Destroy() {}
 std::vector<Tour*> Tours() { return {}; }
+std::vector<ServerMap*> OnlineTileMaps() { return {}; }
 
 }  // namespace trek::catalogue_bridge

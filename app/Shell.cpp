@@ -12,6 +12,9 @@
 #include "app/KeyHandler.h"
 #include "app/NativeDialogs.h"
 #include "tours/TourLookups.h"
+#include "maps/tiles/RegionDialog.h"
+#include "maps/tiles/ServerMap.h"
+#include "maps/tiles/TileLoader.h"
 #include "app/Trace.h"
 #include "geo/GeoDistance.h"
 #include "geo/Units.h"
@@ -939,6 +942,8 @@ void Shell::onCommand(int id) {
         case ID_CMD_TIMESTAMPS: showTimeStamps(); return;
         case ID_CMD_TIME2POS: timeToPosition(); return;
         case ID_CMD_POIS: showPoisHere(); return;
+        case ID_CMD_SAVE_OSM: saveOfflineRegion(); return;
+        case ID_CMD_TILE_ERROR: showTileError(); return;
         case ID_CMD_IMPORT_TOUR: openFiles(UiString(52), false, "Import Tour"); return;
         case ID_CMD_OPEN: openFiles(UiString(40276), true, "Open tour or map"); return;
         case ID_CMD_DESTINATION: {
@@ -1074,6 +1079,47 @@ void Shell::showTimeStamps() {
         moveMapTo({marks[*index].point.lon, marks[*index].point.lat});
         ShellTrace("timestamp %s", labels[*index].c_str());
     }
+}
+
+// Dialog 2145 on the view shown: its area and zoom are the defaults; the saved
+// region becomes an offline map of the data folder.
+void Shell::saveOfflineRegion() {
+    auto* view = dynamic_cast<TrackingView*>(host_.currentTrackingView());
+    RegionCommandContext context;
+    context.system = &system_;
+    context.sources = catalogue_bridge::OnlineTileMaps();
+    if (view) {
+        context.current = dynamic_cast<const ServerMap*>(view->currentMap());
+        if (context.current) context.zoom = context.current->zoom;
+        // One screen pixel covers scale / 279 geo units.
+        const int64_t halfW = int64_t(view->rect().width()) * view->scale() / 279 / 2;
+        const int64_t halfH = int64_t(view->rect().height()) * view->scale() / 279 / 2;
+        const GeoPoint c = view->centre();
+        context.north = int32_t(std::min<int64_t>(c.lat + halfH, 157079632));
+        context.south = int32_t(std::max<int64_t>(c.lat - halfH, -157079632));
+        context.west = int32_t(std::max<int64_t>(c.lon - halfW, -314159265));
+        context.east = int32_t(std::min<int64_t>(c.lon + halfW, 314159265));
+    }
+    const std::string data = settings_.searchPaths.empty() ? std::string("\\") : settings_.searchPaths.front();
+    context.offlineRoot = platform::MapPath(data);
+    context.saved = [this](const std::string& folder, const TileRegion&) {
+        ShellTrace("region saved %s", folder.c_str());
+        reloadCatalogue(false);
+    };
+    RunRegionSaveCommand(context);  // says so itself when there is no source
+}
+
+// Command 2146: why the last tile of the map shown could not be loaded.
+void Shell::showTileError() {
+    auto* view = dynamic_cast<TrackingView*>(host_.currentTrackingView());
+    auto* map = view ? dynamic_cast<ServerMap*>(view->currentMap()) : nullptr;
+    std::string error = map ? map->tileState()->lastError() : std::string();
+    const bool german = settings_.eastLetter() == 'O';
+    if (error.empty())
+        error = german ? "Alle Kacheln wurden geladen." : "No tile failed to load.";
+    else
+        error = (german ? "Fehler beim Laden einer Kachel: " : "A tile could not be loaded: ") + error;
+    message(error, "Error Loading OpenStreetMap");
 }
 
 // The named POIs of the recorded tour and the catalogue's tours and POI lists,

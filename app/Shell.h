@@ -64,6 +64,8 @@ enum : int {
     ID_CMD_ENTER_POSITION = 229,
     ID_CMD_TIME2POS = 220,
     ID_CMD_SPLIT_VARIANT = 1158,
+    ID_CMD_SAVE_OSM = 2144,
+    ID_CMD_TILE_ERROR = 2146,
     ID_CMD_TIMESTAMPS = 2078,
     ID_CMD_KM_MARKS = 2079,
     ID_CMD_ZOOM_1 = 40012,
@@ -189,6 +191,8 @@ private:
     void showTimeStamps();
     void timeToPosition();
     void showPoisHere();
+    void saveOfflineRegion();
+    void showTileError();
     void moveMapTo(GeoPoint point);
     void hideToBackground();
     void doButtonAction(int action);

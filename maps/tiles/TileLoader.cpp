@@ -37,6 +37,16 @@ TileBitmap TileWindow::at(const TileAddress& t) const {
     return i < tiles.size() ? tiles[i] : nullptr;
 }
 
+void TileMapState::noteError(int httpStatus, const std::string& text) {
+    std::lock_guard lock(errorMutex);
+    error = httpStatus ? "HTTP " + std::to_string(httpStatus) + (text.empty() ? "" : ": " + text) : text;
+}
+
+std::string TileMapState::lastError() const {
+    std::lock_guard lock(errorMutex);
+    return error;
+}
+
 TileWindow TileMapState::window(int pane) {
     std::lock_guard lock(mutex);
     return windows[pane & 1];
@@ -128,6 +138,7 @@ void Fill(TileMapState& state, const TileSourceView& source, TileRange range, in
         } else if (r.origin != TileOrigin::Revalidated && !next.tiles[i]) {
             next.origins[i] = r.origin;
         }
+        if (r.origin == TileOrigin::Failed && (!r.error.empty() || r.httpStatus)) state.noteError(r.httpStatus, r.error);
         if (r.origin != TileOrigin::DiskStale) ++done;
         state.progress = int(std::min<size_t>(done, tiles.size()) * 100 / std::max<size_t>(1, tiles.size()));
         // Tiles appear as they come, at most a few times a second.

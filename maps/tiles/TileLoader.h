@@ -61,6 +61,12 @@ struct TileMapState {
     std::atomic<int> loadStatus{kTilesPresent};
     std::atomic<int> progress{-1};       // percent while a loader fills, else -1
     std::atomic<int> tilesFetched{0};    // loaded over the network or disk (tests, benchmarks)
+    mutable std::mutex errorMutex;
+    std::string error;
+
+    // Why the newest failed tile failed (status and text), for the user to ask.
+    void noteError(int httpStatus, const std::string& text);
+    std::string lastError() const;       // empty when no tile failed
 
     TileWindow window(int pane);         // a copy, for painting
     void clear();                        // memory pressure, unload

@@ -163,5 +163,18 @@ TEST(NativeCommandsProcess, NewTourPoiAndCloseTour) {
     EXPECT_EQ(ReadFile(t.registry()).find("\"CurTour\"=\"" + recording), std::string::npos);
 }
 
+// Save OSM (2144) on the built-in OpenStreetMap source is refused with the
+// reason; 2146 says whether a tile failed.
+TEST(NativeCommandsProcess, OfflineRegionOfOpenStreetMapIsRefusedAndTheTileErrorTold) {
+    Trekvane t;
+    t.seed({});
+    t.start({"answer ok", "command 2144", "wait 200", "command 2146", "wait 100"}, {"--gps", "file:/dev/null@1"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string said = t.errors();
+    EXPECT_NE(said.find("message box \"Error Loading OpenStreetMap\": No tile failed to load."), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("bulk"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace trek::testing
