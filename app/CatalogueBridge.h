@@ -25,5 +25,20 @@ bool OpenMap(const std::string& path, char eastLetter, std::string* error);
 bool IsMapFile(const std::string& path);
 void Destroy();
 
+// What the own menus list: the maps (rasters, tile sources, offline folders)
+// or the tours and POI lists of the catalogue.
+struct ListedEntry {
+    std::string name;
+    std::string folder;
+    int colour = -1;  // tours: 0..6, -1 for an own colour
+};
+std::vector<ListedEntry> ListMaps();
+std::vector<ListedEntry> ListTours();
+// A tour file (new or imported) appears in the tour list at once; false when
+// the list holds it already or the file cannot be read.
+bool AddTourFile(const std::string& path);
+// The tour's next palette colour written to its file header; the new index or -1.
+int StepTourColour(const std::string& name);
+
 }  // namespace catalogue_bridge
 }  // namespace trek

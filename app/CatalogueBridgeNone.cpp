@@ -12,5 +12,9 @@ bool OpenMap(const std::string& path, char, std::string* error) {
     return false;
 }
 void Destroy() {}
+std::vector<ListedEntry> ListMaps() { return {}; }
+std::vector<ListedEntry> ListTours() { return {}; }
+bool AddTourFile(const std::string&) { return false; }
+int StepTourColour(const std::string&) { return -1; }
 
 }  // namespace trek::catalogue_bridge

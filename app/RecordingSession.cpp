@@ -38,6 +38,24 @@ bool RecordingSession::reopen() {
     return true;
 }
 
+bool RecordingSession::startNew(const std::string& path, int colour) {
+    if (recording_) close();
+    auto tour = std::make_shared<Tour>(DisplayNameOf(path), path);
+    auto recording = std::make_unique<TourRecording>(tour, fix_);
+    if (!recording->startNew(colour)) return false;
+    tour_ = std::move(tour);
+    recording_ = std::move(recording);
+    return true;
+}
+
+bool RecordingSession::close() {
+    if (!recording_) return false;
+    bool ok = recording_->close();
+    recording_.reset();
+    tour_.reset();
+    return ok;
+}
+
 std::string RecordingSession::tourName() const { return tour_ ? tour_->displayName() : std::string(); }
 
 std::string RecordingSession::tourPath() const { return tour_ ? tour_->path() : std::string(); }

@@ -20,6 +20,10 @@ public:
     // False (and no current tour) when nothing was being recorded or the
     // file cannot be opened.
     bool reopen();
+    // tour_new: records a new tour into the file (created now) with the colour 0..6.
+    bool startNew(const std::string& path, int colour);
+    // tour_close: the run is closed and the tour is no longer resumed.
+    bool close();
     bool active() const { return recording_ != nullptr; }
     std::string tourName() const;
     std::string tourPath() const;

@@ -8,6 +8,7 @@
 #include "app/CatalogueBridge.h"
 #include "app/GpsSettingsDialog.h"
 #include "app/KeyHandler.h"
+#include "app/ShellMenus.h"
 #include "app/Trace.h"
 #include "geo/GeoDistance.h"
 #include "gps/GpsConnection.h"
@@ -191,6 +192,7 @@ void Shell::onCreate() {
     host_.applySplit();
     host_.applyStartLayout();
     ShellTrace("layout %u", host_.layoutCommand());
+    menus_ = std::make_unique<ShellMenus>(*this);
 
     // The tour that was being recorded goes on.
     if (recording_.reopen()) {
@@ -337,6 +339,7 @@ void Shell::layoutScreen() {
     }
     main_->move({0, 0, screen.width, screen.height - bar});
     host_.layoutPanes(main_->clientRect());
+    if (menus_) menus_->layout();
 }
 
 // ---- the loop -------------------------------------------------------------------
@@ -435,7 +438,13 @@ int64_t Shell::mainProc(Window& w, const Message& m) {
             return 0;
         }
         case UM_REACTIVATE: host_.reactivateVisibleViews(); return 0;
-        case UM_IMPORT_DONE: host_.reactivateVisibleViews(); return 0;
+        case UM_IMPORT_DONE: {
+            // The imported tour is in the tour list at once.
+            auto* path = static_cast<const std::string*>(m.payload.get());
+            if (m.wParam && path && catalogue_bridge::AddTourFile(*path)) ShellTrace("tour listed %s", path->c_str());
+            host_.reactivateVisibleViews();
+            return 0;
+        }
         case WM_DESTROY: onDestroy(); return 0;
         default: return DefaultWindowProc(w, m);
     }
@@ -497,6 +506,8 @@ void Shell::onKeyDown(const Message& m) {
 
 void Shell::onKeyUp(const Message& m) {
     uint32_t vk = static_cast<uint32_t>(m.wParam) & 0xFF;
+    // A key the own menus used does nothing else.
+    if (menus_ && menus_->takeKey()) menuTookKey_ = true;
     if (!swallowing_ && !menuTookKey_) {
         ShellTrace("key %u up%s", vk, longPress_ ? " long" : "");
         if (auto action = ButtonActionForKey(DeviceProfile::current(), vk, true, longPress_)) doButtonAction(*action);
@@ -843,6 +854,7 @@ void Shell::onDimButton() {
 
 void Shell::setLayout(uint32_t command, bool fromMenu) {
     if (host_.chooseLayout(command, fromMenu)) ShellTrace("layout %u", command);
+    if (menus_) menus_->layout();  // the menu button stays above the pane brought forward
 }
 
 void Shell::toggleSplit(bool vertical) {
@@ -975,6 +987,7 @@ void Shell::onDestroy() {
     catalogue_bridge::Destroy();
     menuBar_.reset();
     host_.setMenuBar(nullptr);
+    menus_.reset();
     host_.clearViews();
     RegisterButtonActionTarget(nullptr);
     ShellTrace("shutdown");

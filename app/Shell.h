@@ -29,6 +29,7 @@ class Settings;
 class GpsConnection;
 class TourImport;
 class ShellImportObserver;
+class ShellMenus;
 
 // Private messages of our own, beyond the receiver's.
 enum : uint32_t {
@@ -113,6 +114,8 @@ public:
     void addPoiHere() override;
 
 private:
+    friend class ShellMenus;  // the own menus act on the shell's parts
+
     // creation
     void createPanes();
     void createMenuBar();
@@ -179,6 +182,7 @@ private:
     platform::Window* paneB_ = nullptr;
     platform::Window* infoStrip_ = nullptr;
     std::unique_ptr<platform::MenuBar> menuBar_;
+    std::unique_ptr<ShellMenus> menus_;
     std::vector<std::unique_ptr<View>> views_;
     platform::AcceleratorTable accelerators_;
     InputGate gate_;

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "platform/gui/Script.h"
+
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -121,6 +123,10 @@ int RunTrekvane(const std::vector<std::string>& args) {
         shell.openCommandLine(options.commandLine);
         shell.bringToFront();
         exitCode = shell.run();
+    }
+    if (system.scriptFailed()) {
+        std::fprintf(stderr, "trekvane: %s\n", system.script()->failure().c_str());
+        if (exitCode == 0) exitCode = 3;
     }
     ViewHost::destroyInstance();
     ShellTrace("exit %d", exitCode);

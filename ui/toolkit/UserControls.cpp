@@ -23,6 +23,7 @@ namespace {
 UserControls* g_instance = nullptr;
 
 constexpr uint32_t UM_DRAW_ERROR = platform::WM_USER + 1;
+constexpr uint32_t UM_RUN = platform::WM_USER + 2;  // payload: std::function<void()>
 
 // What a folder-browser item shows: the title after ";" up to the line feed.
 std::string FolderBrowserTitle(const std::string& label) {
@@ -131,9 +132,10 @@ void UserControls::addRoot(MenuItem* root, bool rotation) {
     if (!root_ && rotation) root_ = root;
 }
 
-void UserControls::clearChildren(MenuItem* parent) {
-    if (!parent) return;
-    for (MenuItem* child : parent->children) {
+void UserControls::clearChildren(MenuItem* parent, size_t keep) {
+    if (!parent || parent->children.size() <= keep) return;
+    for (size_t i = keep; i < parent->children.size(); ++i) {
+        MenuItem* child = parent->children[i];
         clearChildren(child);
         if (selection_ == child) selection_ = nullptr;
         if (page_ == child) page_ = parent;
@@ -143,7 +145,7 @@ void UserControls::clearChildren(MenuItem* parent) {
             free_.push_back(child);
         }
     }
-    parent->children.clear();
+    parent->children.resize(keep);
     parent->remembered = nullptr;
     parent->firstVisibleRow = 0;
 }
@@ -275,6 +277,14 @@ void UserControls::invalidate() {
     if (window_) window_->invalidate();
 }
 
+void UserControls::post(std::function<void()> fn) {
+    if (!window_) {
+        fn();
+        return;
+    }
+    window_->post(UM_RUN, 0, 0, std::make_shared<std::function<void()>>(std::move(fn)));
+}
+
 int64_t UserControls::windowProc(platform::Window& w, const platform::Message& m) {
     switch (m.message) {
         case platform::WM_PAINT: {
@@ -304,6 +314,10 @@ int64_t UserControls::windowProc(platform::Window& w, const platform::Message& m
                 handler_->typed(*this, utf8);
             }
             invalidate();
+            return 0;
+        }
+        case UM_RUN: {
+            if (auto* fn = static_cast<const std::function<void()>*>(m.payload.get())) (*fn)();
             return 0;
         }
         case UM_DRAW_ERROR: {

@@ -94,8 +94,9 @@ public:
         return append(parent, createItem(label, command, stateName, icon, group, flags));
     }
     void addRoot(MenuItem* root, bool rotation = true);
-    // Empties a list that is built from data; its items go back to the pool.
-    void clearChildren(MenuItem* parent);
+    // Empties a list that is built from data (from child number keep on);
+    // its items go back to the pool.
+    void clearChildren(MenuItem* parent, size_t keep = 0);
     const std::vector<MenuItem*>& roots() const { return roots_; }
     size_t pooledFree() const { return free_.size(); }
 
@@ -130,6 +131,8 @@ public:
     void pageUp();
     void select(MenuItem* item) { selection_ = item; }
     void invalidate();
+    // Runs fn on the UI thread (from the new-tour flow's thread); without a window, at once.
+    void post(std::function<void()> fn);
 
     // Where the items of the page lie: the rows they take and their paging.
     void assignRows(MenuItem* page) const;
