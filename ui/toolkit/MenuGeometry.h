@@ -41,10 +41,11 @@ public:
     // c: button | cell | middle button | cell | button
     const std::array<int, 6>& layoutC() const { return c_; }
 
-    // The bar's cells: close button, title, apply, cancel, rotate button (layout a).
+    // The bar's cells (layout a): 0 rotate button, 1 title, 2 apply, 3 cancel, 4 close button.
     platform::Rect barCell(int column) const;
-    // The menu button while the menus are closed: the bar's close cell.
-    platform::Rect menuButton() const { return barCell(0); }
+    // The menu button while the menus are closed: the bar's close cell, bottom
+    // right, away from the scale bar of the map.
+    platform::Rect menuButton() const { return barCell(4); }
 
 private:
     int width_ = 0;

@@ -236,7 +236,7 @@ std::vector<UserControls::Placed> UserControls::placed() {
     }
     // The bar.
     menuItem_.label = barTitle();
-    out.push_back({K::Bar, &closeItem_, geometry_.barCell(0)});
+    out.push_back({K::Bar, &closeItem_, geometry_.barCell(4)});
     out.push_back({K::Bar, &menuItem_, geometry_.barCell(1)});
     if (mode_ == Mode::Page && page_ && !page_->applyCommand.empty()) {
         apply_.command = page_->applyCommand;
@@ -245,7 +245,7 @@ std::vector<UserControls::Placed> UserControls::placed() {
         out.push_back({K::Bar, &apply_, geometry_.barCell(2)});
         out.push_back({K::Bar, &cancel_, geometry_.barCell(3)});
     }
-    out.push_back({K::Bar, &rotateItem_, geometry_.barCell(4)});
+    out.push_back({K::Bar, &rotateItem_, geometry_.barCell(0)});
     return out;
 }
 
