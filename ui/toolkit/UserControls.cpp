@@ -40,8 +40,15 @@ std::string ShownLabel(const MenuItem& item) {
     return label;
 }
 
+std::string Trimmed(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    size_t e = s.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
 bool SameName(const std::string& a, const std::string& b) {
-    return !a.empty() && platform::EqualsNoCase(a, b);
+    const std::string t = Trimmed(a);
+    return !t.empty() && platform::EqualsNoCase(t, Trimmed(b));
 }
 
 }  // namespace
