@@ -889,13 +889,19 @@ void Shell::toggleFullScreen() {
     ShellTrace("full screen %s", host_.fullScreen() ? "on" : "off");
 }
 
-void Shell::openSettings() { ShellTrace("settings pages"); }
+void Shell::openSettings() {
+    ShellTrace("settings pages");
+    if (menus_) menus_->openSettings();
+}
 
 void Shell::showLayout(int index) {
     if (index >= 0 && index < ViewHost::kLayoutCount) setLayout(ID_LAYOUT_TRACKING + static_cast<uint32_t>(index), false);
 }
 
-void Shell::toggleManagerList() { ShellTrace("manager lists"); }
+void Shell::toggleManagerList() {
+    ShellTrace("manager lists");
+    if (menus_) menus_->toggleLists();
+}
 
 void Shell::fullScreenMenuKey() { toggleFullScreen(); }
 

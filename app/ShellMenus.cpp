@@ -63,6 +63,13 @@ bool ShellMenus::takeKey() {
     return taken;
 }
 
+void ShellMenus::openSettings() { toolkit_->open(commands_->tree().system); }
+
+void ShellMenus::toggleLists() {
+    if (toolkit_->isOpen()) toolkit_->close();
+    else toolkit_->open(commands_->tree().maps);
+}
+
 // The end of "close": settings saved with their backup, the views drawn anew.
 void ShellMenus::closed() {
     shell_.settings_.saveAll(true);
@@ -247,7 +254,7 @@ void ShellMenus::setSearchPath(int number, const std::string& devicePath) {
 
 std::string ShellMenus::deviceFolders() const { return shell_.settings_.deviceSearchPaths; }
 
-bool ShellMenus::isDastra() const { return platform::StartsWithNoCase(shell_.settings_.oem(), "Dastra"); }
+bool ShellMenus::isDastra() const { return platform::StartsWithNoCase(shell_.settings_.oem(), "N_HH_DASTRA"); }
 
 int ShellMenus::language() const { return platform::EqualsNoCase(shell_.settings_.languageCode, "DEU") ? 1 : 0; }
 

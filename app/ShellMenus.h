@@ -20,6 +20,10 @@ public:
     bool isOpen() const { return toolkit_->isOpen(); }
     // The key-taken flag, cleared as it is read (the key-up of a key the menus used).
     bool takeKey();
+    // Button actions: the settings open the system menu; the manager list key
+    // opens the lists or closes the menus when they are open.
+    void openSettings();
+    void toggleLists();
 
     // MenuEnvironment
     void trace(const std::string& text) override;

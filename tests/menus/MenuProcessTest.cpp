@@ -168,3 +168,81 @@ TEST(MenuProcess, EveryEnabledItemDoesSomething) {
 
 }  // namespace
 }  // namespace trek
+
+namespace trek {
+namespace {
+
+using testing::ReadFile;
+using testing::Trekvane;
+
+TEST(MenuProcess, ImportThroughTheFolderBrowserListsTheTourAtOnce) {
+    Trekvane t;
+    t.seed({});
+    testing::WriteFile(t.dir() + "/root/Walk.gpx",
+                       "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\"><trk><name>Walk</name><trkseg>"
+                       "<trkpt lat=\"48.15\" lon=\"11.59\"></trkpt><trkpt lat=\"48.151\" lon=\"11.591\"></trkpt>"
+                       "</trkseg></trk></gpx>");
+    testing::WriteFile(t.dir() + "/root/notes.doc", "not a tour");
+    std::vector<std::string> script = {"wait 300"};
+    for (const auto& l : OpenRoot(1)) script.push_back(l);
+    script.push_back("item Importiere Tour");
+    script.push_back("screenshot " + t.dir() + "/browser.png");
+    for (const char* l : {"item Walk.gpx", "wait 1500"}) script.push_back(l);
+    for (const auto& l : OpenRoot(1)) script.push_back(l);
+    script.push_back("item Walk");  // listed without a rescan
+    t.start(script, {"--gps", "file:/dev/null@1"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string trace = ReadFile(t.trace());
+    EXPECT_TRUE(Contains(trace, "folder \\: 1 entries")) << trace;  // Walk.gpx; the other files do not match
+    EXPECT_TRUE(Contains(trace, "import finished ok")) << trace;
+    EXPECT_TRUE(Contains(trace, "tour listed")) << trace;
+    EXPECT_TRUE(testing::fs::exists(t.dir() + "/root/Walk.TUR"));
+}
+
+TEST(MenuProcess, HardwareKeysDriveTheMenusAndReachNothingElse) {
+    Trekvane t;
+    t.seed({});
+    std::vector<std::string> script = {"wait 300"};
+    for (const auto& l : OpenRoot(5)) script.push_back(l);
+    for (const char* l : {"key down", "key down", "key return", "key left", "key escape", "wait 100"}) script.push_back(l);
+    t.start(script, {"--gps", "file:/dev/null@1"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string trace = ReadFile(t.trace());
+    // Down twice: "Einheiten"; enter opens it; left goes back; escape closes.
+    EXPECT_TRUE(Contains(trace, "menu page Einheiten")) << trace;
+    EXPECT_GE(t.count("menu page System"), 2) << trace;
+    EXPECT_TRUE(Contains(trace, "menus closed")) << trace;
+    EXPECT_FALSE(Contains(trace, "button action")) << "a key the menus used reached the key handler:\n" << trace;
+}
+
+TEST(MenuProcess, ViewRotateWalksTheFourOrientations) {
+    Trekvane t;
+    t.seed({});
+    std::vector<std::string> script = {"wait 300"};
+    for (const auto& l : OpenRoot(3)) script.push_back(l);
+    for (int i = 0; i < 4; ++i) script.push_back("item view_rotate");
+    t.start(script, {"--gps", "file:/dev/null@1"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    std::vector<std::string> orientations;
+    for (const auto& l : t.traceLines())
+        if (l.rfind("display orientation", 0) == 0) orientations.push_back(l);
+    EXPECT_EQ(orientations, (std::vector<std::string>{"display orientation 1", "display orientation 2",
+                                                      "display orientation 4", "display orientation 0"}));
+}
+
+TEST(MenuProcess, TheDastraDeviceHasNoSearchPathsOrGpsSettingsOfItsOwn) {
+    Trekvane t;
+    t.seed({});
+    std::vector<std::string> script = {"wait 300"};
+    for (const auto& l : OpenRoot(5)) script.push_back(l);
+    for (const char* l : {"item Suchpfade", "item GPS Einstellungen"}) script.push_back(l);
+    t.start(script, {"--gps", "file:/dev/null@1", "--oem", "N_HH_DASTRA 2"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string trace = ReadFile(t.trace());
+    EXPECT_TRUE(Contains(trace, "menu item disabled searchpath_page")) << trace;
+    EXPECT_TRUE(Contains(trace, "menu item disabled settings_gps")) << trace;
+    EXPECT_FALSE(Contains(trace, "menu page Suchpfade"));
+}
+
+}  // namespace
+}  // namespace trek

@@ -342,15 +342,18 @@ int64_t UserControls::windowProc(platform::Window& w, const platform::Message& m
 
 void UserControls::open(MenuItem* item) {
     if (!root_ && !roots_.empty()) root_ = roots_.front();
+    // A root asked for becomes the current root and opens as a page.
+    const bool isRoot = item && std::find(roots_.begin(), roots_.end(), item) != roots_.end();
+    if (isRoot) root_ = item;
     keyTaken_ = true;
     path_.clear();
     page_ = nullptr;
     selection_ = nullptr;
     mode_ = Mode::Bar;
-    if (root_ && root_->isPage()) {
+    if (root_ && (root_->isPage() || isRoot)) {
         if (!handler_ || handler_->execute(*this, *root_)) openPage(root_);
     }
-    if (item && item->submenu) openPage(item);
+    if (item && !isRoot && item->submenu) openPage(item);
     trace("menus open");
     placeWindow();
 }
@@ -393,8 +396,10 @@ void UserControls::back() {
     if (!page_) {
         mode_ = Mode::Bar;
         selection_ = nullptr;
+        trace("menu bar");
     } else {
         assignRows(page_);
+        trace("menu page " + platform::LabelOneLine(page_->isFolderBrowser() ? FolderBrowserTitle(page_->label) : page_->label));
     }
     placeWindow();
 }

@@ -117,6 +117,9 @@ public:
     platform::Event& waitEvent() { return *wait_; }
 
     // ---- operations ----
+    // Opens the menus (the menu button, a key): the bar, or the page of a page
+    // root; a root given becomes the current root and opens as a page; any
+    // other item with a submenu opens as the page.
     void open(MenuItem* item = nullptr);
     void close();
     void tap(platform::Point client);
