@@ -640,14 +640,19 @@ void UserControls::drawError(const MenuItem* item) {
 
 void UserControls::draw(Canvas& c) {
     const auto& m = style_->menus;
-    c.fillRect({0, 0, geometry_.width(), geometry_.height()}, 0xFFFFFF);
-    if (geometry_.rows() == 0) return;
+    if (geometry_.rows() == 0) {
+        c.fillRect({0, 0, geometry_.width(), geometry_.height()}, 0xFFFFFF);
+        return;
+    }
+    // White under the bar, the page background above it (one pass over the pixels).
+    const int pageBottom = mode_ == Mode::Page ? geometry_.barRect().top : 0;
+    if (pageBottom > 0) c.fillRect({0, 0, geometry_.width(), pageBottom}, m.background);
+    c.fillRect({0, pageBottom, geometry_.width(), geometry_.height()}, 0xFFFFFF);
     c.setBackgroundMode(platform::BackgroundMode::Transparent);
     if (mode_ == Mode::Page && !page_) {
         drawError(root_);
         return;
     }
-    if (mode_ == Mode::Page) c.fillRect({0, 0, geometry_.width(), geometry_.barRect().top}, m.background);
     for (const Placed& p : placed()) {
         MenuItem& item = *p.item;
         switch (p.kind) {
