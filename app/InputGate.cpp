@@ -49,8 +49,14 @@ void InputGate::inspect(const platform::Message& m, const platform::Window* targ
     }
     // The unlock gesture.
     if (m.message != platform::WM_LBUTTONDOWN || !locked() || !host_.atDimLevel() || !target) return;
-    platform::Rect client = target->clientRect();
+    // The corners are those of the main window, whichever window lies under the finger there
+    // (the own menu's button sits in the bottom-right corner).
     platform::Point p{platform::XFromLParam(m.lParam), platform::YFromLParam(m.lParam)};
+    platform::Rect client = target->clientRect();
+    if (const platform::Window* main = host_.mainWindow(); main && main != target && main->isAncestorOf(target)) {
+        p = main->fromScreen(target->toScreen(p));
+        client = main->clientRect();
+    }
     int corner = kCornerSize * host_.scale();
     bool nearBottom = p.y >= client.bottom - corner;
     if (nearBottom && p.x < client.left + corner) {

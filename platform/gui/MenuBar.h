@@ -14,13 +14,13 @@
 
 #include "platform/core/Bitmap.h"
 #include "platform/gui/Menu.h"
+#include "platform/gui/Style.h"
 #include "platform/gui/Window.h"
 
 namespace trek::platform {
 
 class MenuBar {
 public:
-    static constexpr int kHeight = 26;  // times the display scale
     static constexpr int kControlId = 0xFFF0;
 
     MenuBar(WindowSystem& system, Window* owner);
@@ -82,6 +82,7 @@ private:
     std::vector<Rect> popupRows() const;
     int rowHeight() const;
     int s() const;
+    const Style::Bar& look() const;
 
     WindowSystem& system_;
     Window* owner_;

@@ -75,6 +75,10 @@ Style Style::make(int scale) {
     d.dragSlop = 8 * s;
     d.treeIndent = 20 * s;
     d.treeBox = 24 * s;
+    d.caption = 26 * s;
+    d.tick = 3 * s;
+    d.line = s;
+    d.captionInset = 6 * s;
     d.font = Font{kFace, -13 * s, 400};
     d.bold = Font{kFace, -13 * s, 700};
     d.face = 0xE0E0E0;
@@ -87,6 +91,8 @@ Style Style::make(int scale) {
 
     st.views.dragSlop = 4 * s;
     st.views.overlay = Font{kFace, -10 * s, 400};
+    st.views.infoRow = 18 * s;
+    st.views.centreSquare = 32 * s;
     return st;
 }
 

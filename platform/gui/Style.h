@@ -81,6 +81,10 @@ struct Style {
         int dragSlop;          // 8: movement before a list drag
         int treeIndent;        // 20: per tree level
         int treeBox;           // 24: expand box cell
+        int caption;           // 26: the caption bar
+        int tick;              // 3: small marks (spinner arrows, separator insets)
+        int line;              // 1 x scale: thin strokes that grow with the scale
+        int captionInset;      // 6: caption text inset
         Font font;             // -13
         Font bold;             // -13 bold
         uint32_t face;         // 0xE0E0E0
@@ -96,6 +100,8 @@ struct Style {
     struct Views {
         int dragSlop;          // 4: movement before a tap becomes a drag
         Font overlay;          // -10: small texts on the map
+        int infoRow;           // 18: one row of the info strip
+        int centreSquare;      // 32: the square around the screen centre
     } views;
 
     // The style of a display scale (1 or 2; anything above 1 counts as 2).

@@ -13,6 +13,7 @@
 #include "maps/tiles/TileAddress.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiMessages.h"
+#include "platform/gui/Style.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 #include "settings/FlagWords.h"
@@ -130,7 +131,7 @@ bool TrackingView::onMessage(const platform::Message& m, int64_t& result) {
         case platform::WM_MOUSEMOVE: {
             if (!dragFrom_) return false;
             const int dx = dragFrom_->x - at.x, dy = dragFrom_->y - at.y;
-            if (!dragged_ && std::abs(dx) + std::abs(dy) < 4 * s()) return true;
+            if (!dragged_ && std::abs(dx) + std::abs(dy) < platform::Style::forScale(s()).views.dragSlop) return true;
             dragged_ = true;
             mode_ = ViewMode::Free;
             MapDrawStopFlag() = true;
@@ -442,9 +443,7 @@ void TrackingView::drawTilePlaceholders(Canvas& canvas, const ViewProjection& p)
     const int z = ZoomFromScale(scale_);
     const GeoBox box = p.extent();
     const TileAddress nw = LatLonToTile(box.west, box.north, z), se = LatLonToTile(box.east, box.south, z);
-    platform::Font font;
-    font.height = -10 * s();
-    canvas.setFont(font);
+    canvas.setFont(platform::Style::forScale(s()).views.overlay);
     canvas.setTextColor(0x808080);
     canvas.setBackgroundMode(platform::BackgroundMode::Transparent);
     int drawn = 0;

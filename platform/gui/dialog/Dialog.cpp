@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/gui/Style.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/dialog/ButtonControls.h"
@@ -73,7 +74,11 @@ Dialog::~Dialog() {
     }
 }
 
-int Dialog::captionHeight() const { return 26 * system_.scale(); }
+namespace {
+const Style::Dialogs& Look(const WindowSystem& system) { return Style::forScale(system.scale()).dialogs; }
+}  // namespace
+
+int Dialog::captionHeight() const { return Look(system_).caption; }
 
 bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
     const int s = system_.scale();
@@ -89,7 +94,7 @@ bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
     d.className = "Dialog";
     d.title = t.caption;
     d.rect = r;
-    d.background = kit::kDialog;
+    d.background = Look(system_).dialog;
     d.topmost = true;
     d.visible = true;
     window_ = system_.create(d, [this](Window& w, const Message& m) { return windowProc(w, m); });
@@ -187,16 +192,15 @@ int64_t Dialog::windowProc(Window& w, const Message& m) {
 }
 
 void Dialog::paint(Canvas& c) {
-    const int s = system_.scale();
     Rect all = window_->clientRect();
-    c.fillRect(all, kit::kDialog);
+    c.fillRect(all, Look(system_).dialog);
     Rect caption{0, 0, all.right, captionHeight()};
-    c.fillRect(caption, kit::kHighlight);
-    c.setFont(Font{"Arial", -13 * s, 700});
+    c.fillRect(caption, Look(system_).highlight);
+    c.setFont(Look(system_).bold);
     c.setBackgroundMode(BackgroundMode::Transparent);
-    c.setTextColor(kit::kWhite);
-    c.drawText(caption_, caption.inflate(-6 * s, 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    c.frameRect(all, kit::kBorder, 1);
+    c.setTextColor(Look(system_).white);
+    c.drawText(caption_, caption.inflate(-Look(system_).captionInset, 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    c.frameRect(all, Look(system_).borderColour, 1);
 }
 
 void Dialog::end(int result) {
