@@ -83,9 +83,14 @@ TextLines LayoutLabel(std::string_view label, int width, const MeasureText& meas
             if (measure(head) > width) break;
             breakAt = i + 1;
         }
-        if (breakAt == 0) breakAt = LongestFit(one, {}, width, measure);  // one long word: cut it
+        bool hyphen = false;
+        if (breakAt == 0) {
+            // One long word: cut it where a hyphen still fits.
+            breakAt = LongestFit(one, "-", width, measure);
+            hyphen = breakAt > 0;
+        }
         if (breakAt == 0) breakAt = one.size();
-        first = TrimTrailingBlanks(std::string_view(one).substr(0, breakAt));
+        first = TrimTrailingBlanks(std::string_view(one).substr(0, breakAt)) + (hyphen ? "-" : "");
         rest = one.substr(breakAt);
     }
     rest = TrimLeadingBlanks(rest);

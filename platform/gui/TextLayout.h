@@ -7,7 +7,8 @@
 // out and every "^" shown as a blank. When that is too wide it takes two
 // lines, broken at the first mark ("=" shows as "-"); a label without marks
 // breaks after a word separator (blank, "-", "_", ",", ";", ".") or a path
-// separator ("\", "/"). A line that is still too wide ends in "...".
+// separator ("\", "/"); a single word longer than the line is cut with a
+// hyphen. A line that is still too wide ends in "...".
 #include <functional>
 #include <string>
 #include <string_view>

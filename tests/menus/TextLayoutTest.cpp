@@ -49,10 +49,13 @@ TEST(TextLayout, OverLongTextEndsInDots) {
     lines = LayoutLabel("Einstellungen", 80, Measure, 1);
     EXPECT_EQ(lines.first, "Einst...");
     EXPECT_EQ(lines.count, 1);
-    // A word longer than the width is cut inside, never past the width.
+    // A word longer than the width is cut with a hyphen, never past the width.
+    lines = LayoutLabel("GeoCaching", 60, Measure);
+    EXPECT_EQ(lines.first, "GeoCa-");
+    EXPECT_EQ(lines.second, "ching");
     lines = LayoutLabel("Donaudampfschifffahrt", 100, Measure);
-    EXPECT_LE(Measure(lines.first), 100);
-    EXPECT_LE(Measure(lines.second), 100);
+    EXPECT_EQ(lines.first, "Donaudamp-");
+    EXPECT_EQ(lines.second, "fschiff...");
     // Multi-byte characters are never split.
     EXPECT_EQ(FitWithEllipsis("Zielführung", 90, Measure), "Zielfü...");
     EXPECT_EQ(FitWithEllipsis("Zielführung", 110, Measure), "Zielführung");

@@ -243,9 +243,13 @@ std::vector<UserControls::Placed> UserControls::placed() {
     }
     // The bar.
     menuItem_.label = barTitle();
+    const bool confirm = mode_ == Mode::Page && page_ && !page_->applyCommand.empty();
     out.push_back({K::Bar, &closeItem_, geometry_.barCell(4)});
-    out.push_back({K::Bar, &menuItem_, geometry_.barCell(1)});
-    if (mode_ == Mode::Page && page_ && !page_->applyCommand.empty()) {
+    // Without "OK" and "Abbrechen" the title takes their cells too.
+    Rect title = geometry_.barCell(1);
+    if (!confirm) title.right = geometry_.barCell(3).right;
+    out.push_back({K::Bar, &menuItem_, title});
+    if (confirm) {
         apply_.command = page_->applyCommand;
         apply_.parent = page_;
         cancel_.parent = page_;
@@ -581,7 +585,9 @@ void UserControls::drawItem(Canvas& c, MenuItem& item, const Rect& rect, bool hi
     Rect text = r.inflate(-m.textInset, 0);
     const int icon = item.altIcon && item.check() == 0 ? item.altIcon : item.icon;
     if (item.image || icon) {
-        Rect cell{text.left, r.top, text.left + m.iconCell, r.bottom};
+        // Half rows keep their room for the label: the icon cell shrinks to the icon.
+        const int cellWidth = item.halfWidth() && !item.image ? m.iconCell * 2 / 3 : m.iconCell;
+        Rect cell{text.left, r.top, text.left + cellWidth, r.bottom};
         if (item.image) {
             const platform::Bitmap& b = *item.image;
             int side = std::min({cell.width(), cell.height() - 4, std::max(b.width(), b.height()) * style_->scale});
