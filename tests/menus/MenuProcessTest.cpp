@@ -94,7 +94,12 @@ TEST(MenuProcess, EveryEnabledItemDoesSomething) {
         std::vector<std::string> then;  // taps that finish a flow
     };
     const std::vector<Tap> taps = {
-        {1, {}, "Neue Tour", "", {"wait 200", "item apply_newtour", "wait 300"}},
+        {1, {}, "Neue Tour", "", {"wait 200", "text \"Runde\"", "item apply_newtour", "wait 300"}},
+        {1, {"Runde"}, "Track-Farbe", "", {}},
+        {1, {"Runde"}, "Auswählen", "tour selected Runde", {}},
+        {1, {"Runde"}, "Auswählen", "tour deselected Runde", {}},  // the selected one again: cleared
+        {0, {"Trekvane demo hills"}, "Auswählen", "map selected Trekvane demo hills", {}},
+        {3, {"Quick Select"}, "Trekvane demo hills", "", {}},
         {1, {}, "POI setzen", "", {}},
         {1, {"POI setzen"}, "Summit", "", {"item apply_writepoi"}},
         {1, {}, "Pause", "", {}},
@@ -137,6 +142,8 @@ TEST(MenuProcess, EveryEnabledItemDoesSomething) {
     Trekvane t;
     t.seed({});
     AddSymbol(t, "Summit");
+    for (const char* f : {"demo_map.CAL", "demo_map.png"})
+        testing::fs::copy_file(std::string(TREK_SOURCE_DIR) + "/samples/map/" + f, t.dir() + "/root/" + f);
     std::vector<std::string> script = {"wait 300"};
     for (size_t i = 0; i < taps.size(); ++i) {
         const Tap& tap = taps[i];
