@@ -42,8 +42,14 @@ void InputGate::wake() {
 }
 
 void InputGate::inspect(const platform::Message& m, const platform::Window* target) {
-    // Wake-up: keys always; touch unless the lock holds the screen dark.
+    dropThis_ = false;
     bool touch = IsTouch(m.message);
+    if (holdingUnlockTap_ && touch) {
+        dropThis_ = true;
+        if (m.message == platform::WM_LBUTTONUP) holdingUnlockTap_ = false;
+        return;
+    }
+    // Wake-up: keys always; touch unless the lock holds the screen dark.
     if (IsKey(m.message) || (touch && !(locked() && !host_.atNormalLevel()))) {
         if (host_.atDimLevel()) wake();
     }
@@ -67,10 +73,13 @@ void InputGate::inspect(const platform::Message& m, const platform::Window* targ
         armed_ = false;
         if (platform::Window* main = host_.mainWindow()) main->killTimer(TIMER_UNLOCK);
         wake();
+        holdingUnlockTap_ = true;
+        dropThis_ = true;
     }
 }
 
 bool InputGate::admits(const platform::Message& m) const {
+    if (dropThis_) return false;
     if (!locked()) return true;
     if (!host_.atDimLevel()) return true;
     if (m.message >= platform::WM_USER || m.message == platform::WM_TIMER || m.message == platform::WM_PAINT) return true;

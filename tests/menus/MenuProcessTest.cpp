@@ -253,3 +253,20 @@ TEST(MenuProcess, TheDastraDeviceHasNoSearchPathsOrGpsSettingsOfItsOwn) {
 
 }  // namespace
 }  // namespace trek
+
+namespace trek {
+namespace {
+
+TEST(MenuProcess, TheTapThatUnlocksTheScreenDoesNotOpenTheMenus) {
+    Trekvane t;
+    t.seed({"\"cfg8\"=dword:56001e60"});  // input lock on, dim 5 / normal 6
+    // Dim, then the gesture: bottom left, then bottom right where the menu button is.
+    t.start({"command 40220", "tap 10 600", "wait 200", "tap 470 600", "wait 200"}, {"--gps", "file:/dev/null@1"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string trace = testing::ReadFile(t.trace());
+    EXPECT_TRUE(Contains(trace, "backlight 6 woken")) << trace;
+    EXPECT_FALSE(Contains(trace, "menus open")) << trace;
+}
+
+}  // namespace
+}  // namespace trek
