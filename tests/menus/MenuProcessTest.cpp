@@ -49,6 +49,10 @@ TEST(MenuProcess, NewTourIsNamedRecordedListedAndGetsAPoi) {
     AddSymbol(t, "Summit");
     std::vector<std::string> script = {"wait 300"};
     for (const auto& l : OpenRoot(1)) script.push_back(l);
+    // Closed while the flow waits for the name, "Neue Tour" brings its page back.
+    script.push_back("item Neue Tour");
+    script.push_back("wait 200");
+    for (const auto& l : OpenRoot(1)) script.push_back(l);
     for (const char* l : {"item Neue Tour", "wait 200", "text \"Abendrunde\"", "item apply_newtour", "wait 500"})
         script.push_back(l);
     for (const auto& l : OpenRoot(1)) script.push_back(l);

@@ -281,8 +281,8 @@ bool MenuCommands::openContext(UserControls& m, MenuItem& item) {
     if (!map) {
         MenuItem* colour = m.addItem(&item, "Track-Farbe", "tour_colour", "tour_entry", BMP_TOUR_COLOUR_0);
         colour->data = item.data;
-    } else if (const MenuExtension* regions = FindMenuExtension("pre_mapregion")) {
-        (void)regions;
+    } else if (FindMenuExtension("pre_mapregion")) {
+        // The offline regions of a map, once their piece is there.
         m.addItem(&item, "Regionen", "pre_mapregion")->data = item.data;
     }
     return true;
@@ -376,7 +376,11 @@ bool MenuCommands::writePoi(UserControls& m, MenuItem&) {
 // ---- tours ---------------------------------------------------------------------------------------------
 
 bool MenuCommands::newTour(UserControls& m, MenuItem& item) {
-    if (flowRunning_) return false;
+    if (flowRunning_) {
+        // The menus were closed while the flow waited for its name: its page again.
+        m.openPage(flowPage_);
+        return false;
+    }
     if (flow_.joinable()) flow_.join();
     if (!flowPage_) {
         flowPage_ = m.createItem("Neue Tour", "newtour_page");

@@ -709,12 +709,11 @@ std::optional<Point> UserControls::locateItem(const std::string& name, std::stri
     // With the menus closed the menu button stands for "closemenu".
     for (const Placed& p : items) {
         MenuItem& item = *p.item;
-        if (!item.disabled() || p.kind != Placed::Kind::Item) {
-            if (p.kind == Placed::Kind::Item) {
-                item.value.clear();
-                item.shown.clear();
-                if (handler_) handler_->queryState(*this, item);
-            }
+        if (p.kind == Placed::Kind::Item) {
+            // The label as drawn now (values and texts come from the state query).
+            item.value.clear();
+            item.shown.clear();
+            if (handler_) handler_->queryState(*this, item);
         }
         const std::string label = p.kind == Placed::Kind::Item ? platform::LabelOneLine(ShownLabel(item))
                                                                : platform::LabelOneLine(item.label);
