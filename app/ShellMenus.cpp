@@ -186,14 +186,16 @@ std::vector<MenuEnvironment::Entry> ShellMenus::entries(List list) const {
     if (list == List::Maps) {
         TrackingViewBase* t = shell_.host_.currentTrackingView();
         const std::string shown = t ? t->selectedMap() : std::string();
-        for (const auto& e : catalogue_bridge::ListMaps()) out.push_back({e.name, e.folder, e.name == shown, -1});
+        for (const auto& e : catalogue_bridge::ListMaps())
+            out.push_back({e.name, e.folder.empty() ? std::string() : platform::ToDevicePath(e.folder), e.name == shown, -1});
         return out;
     }
     // Tours and POI lists share the catalogue's tour list; POI lists are named "POI...".
     for (const auto& e : catalogue_bridge::ListTours()) {
         const bool poi = platform::StartsWithNoCase(e.name, "POI");
         if ((list == List::Pois) != poi) continue;
-        out.push_back({e.name, e.folder, platform::EqualsNoCase(e.name, s.selectedTour), e.colour});
+        out.push_back({e.name, e.folder.empty() ? std::string() : platform::ToDevicePath(e.folder),
+                       platform::EqualsNoCase(e.name, s.selectedTour), e.colour});
     }
     return out;
 }

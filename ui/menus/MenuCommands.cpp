@@ -33,6 +33,7 @@ const MenuCommands::Row MenuCommands::kCommands[] = {
     {"system_page", &MenuCommands::openPage},
     {"searchpath_page", &MenuCommands::openPage},
     {"language_page", &MenuCommands::openPage},
+    {"list_folder", &MenuCommands::openPage},             // a folder of a manager list
     {"tracking_view", &MenuCommands::showLayout},         // the six view layouts
     {"profile_view", &MenuCommands::showLayout},
     {"navigation_view", &MenuCommands::showLayout},
@@ -244,14 +245,27 @@ void MenuCommands::fillEntries(UserControls& m, MenuItem& root, size_t keep, Men
     const char* state = list == MenuEnvironment::List::Maps ? "map_entry"
                         : list == MenuEnvironment::List::Tours ? "tour_entry"
                                                                : "poi_entry";
-    for (const auto& e : env_.entries(list)) {
-        int icon = list == MenuEnvironment::List::Maps ? BMP_MAP
-                   : e.colour >= 0 && e.colour < 7   ? BMP_TOUR_COLOUR_0 + e.colour
-                                                     : BMP_FILE;
-        MenuItem* item = m.addItem(&root, e.name, context, state, icon);
-        item->data = e.name;
-        item->secondText = e.folder;
-        item->submenu = true;
+    const std::vector<MenuEnvironment::Entry> entries = env_.entries(list);
+    // Entries of several folders are listed folder by folder.
+    std::vector<std::string> folders;
+    for (const auto& e : entries)
+        if (std::find(folders.begin(), folders.end(), e.folder) == folders.end()) folders.push_back(e.folder);
+    for (const std::string& folder : folders) {
+        MenuItem* parent = &root;
+        if (folders.size() > 1) {
+            parent = m.addItem(&root, folder.empty() ? "\\" : folder, "list_folder", {}, BMP_FOLDER);
+            parent->submenu = true;
+        }
+        for (const auto& e : entries) {
+            if (e.folder != folder) continue;
+            int icon = list == MenuEnvironment::List::Maps ? BMP_MAP
+                       : e.colour >= 0 && e.colour < 7   ? BMP_TOUR_COLOUR_0 + e.colour
+                                                         : BMP_FILE;
+            MenuItem* item = m.addItem(parent, e.name, context, state, icon);
+            item->data = e.name;
+            item->secondText = e.folder;
+            item->submenu = true;
+        }
     }
     if (root.children.size() == keep && keep == 0)
         m.addItem(&root, list == MenuEnvironment::List::Maps ? "Keine Karten in den Suchpfaden" : "Keine Einträge")->state |=
