@@ -211,3 +211,47 @@ TEST(MenuToolkit, DrawsAPageWithoutAWindow) {
 
 }  // namespace
 }  // namespace trek
+
+#include "ui/menus/MenuCommands.h"
+
+namespace trek {
+namespace {
+
+TEST(MenuCommands, FolderBrowserFilters) {
+    const struct {
+        const char* name;
+        const char* filter;
+        bool match;
+    } cases[] = {
+        {"Walk.gpx", "Tour files (*.tur;*.gpx;*.kml)", true},
+        {"WALK.GPX", "Tour files (*.tur;*.gpx;*.kml)", true},   // without case
+        {"Walk.gpx.bak", "Tour files (*.tur;*.gpx;*.kml)", false},
+        {"notes.doc", "Tour files (*.tur;*.gpx;*.kml)", false},
+        {"Alps.tvm", "Map files (*.tvm;*.cal)", true},
+        {"Alps.tvm", "*.-", false},                           // folders only
+        {"Alps.tvm", "*.tvm;*.cal", true},                    // patterns without a title
+        {"Alps.tvm", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MenuCommands::MatchesFilter(c.name, c.filter), c.match) << c.name << " with " << c.filter;
+}
+
+TEST(MenuCommands, TypedTourNamesBecomeSafeFileNames) {
+    const struct {
+        const char* typed;
+        const char* path;
+    } cases[] = {
+        {"Abendrunde", "/t/Abendrunde.TUR"},
+        {"Abendrunde.tur", "/t/Abendrunde.tur"},       // the extension is not doubled
+        {"../../etc/passwd", "/t/____etc_passwd.TUR"},  // no way out of the folder
+        {"a/b\\c:d", "/t/a_b_c_d.TUR"},
+        {"  ..", "/t/_.TUR"},                          // never a hidden file or a parent folder
+        {"   ", ""},                                   // nothing left: no name (the proposal is taken)
+        {"Tag\x01" "1", "/t/Tag_1.TUR"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MenuCommands::TourPathFor("/t", c.typed), c.path) << c.typed;
+    EXPECT_EQ(MenuCommands::ProposedTourName(2024, 7, 3, 9, 5), "T2024-07-03_09-05.TUR");
+}
+
+}  // namespace
+}  // namespace trek
