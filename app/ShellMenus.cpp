@@ -12,6 +12,7 @@
 #include "settings/LanguageTable.h"
 #include "settings/Settings.h"
 #include "tours/Tour.h"
+#include "ui/menus/MenuExtensions.h"
 #include "ui/views/PoiSymbols.h"
 #include "ui/views/TrackingView.h"
 
@@ -72,6 +73,11 @@ void ShellMenus::toggleLists() {
 
 // The end of "close": settings saved with their backup, the views drawn anew.
 void ShellMenus::closed() {
+    if (const MenuExtension* lists = FindMenuExtension(kMenusClosedHook); lists && lists->execute) {
+        MenuItem closing;
+        closing.command = kMenusClosedHook;
+        lists->execute(*toolkit_, closing);
+    }
     shell_.settings_.saveAll(true);
     shell_.settings_.saveSearchPaths();
     ViewHost& host = shell_.host_;

@@ -18,6 +18,10 @@ struct MenuExtension {
     std::function<void(UserControls&, MenuItem&)> queryState;
 };
 
+// Not a command: called with a dummy item as the menus close, so that the
+// manager lists can store the visibility states of their trees.
+inline constexpr const char* kMenusClosedHook = "menus_closed";
+
 // name: a command name, or a prefix followed by "*" ("cfg_*"). Case does not matter.
 void RegisterMenuExtension(const std::string& name, MenuExtension extension);
 void UnregisterMenuExtension(const std::string& name);
