@@ -1,6 +1,6 @@
-// Opening a page of the own menus and drawing it, at 480 x 640 (scale 1) and
-// at 960 x 1280 (scale 2, --dpi 192). Goal: under 5 ms, so that a tap answers
-// at once.
+// Opening a page of the own menus and drawing it (into the off-screen bitmap,
+// then onto the screen), at 480 x 640 (scale 1) and at 960 x 1280 (scale 2,
+// --dpi 192). Goal: under 5 ms, so that a tap answers at once.
 #include <benchmark/benchmark.h>
 
 #include "platform/gui/Canvas.h"
@@ -63,13 +63,14 @@ void OpenAndDraw(benchmark::State& state, int width, int height, int scale, int 
     MenuCommands commands(env, BuildMenuTree(menus, options));
     menus.setHandler(&commands);
     menus.layout(width, height, scale);
-    platform::Bitmap bitmap(width, height);
+    platform::Bitmap screen(width, height);
     for (auto _ : state) {
         menus.close();
         menus.open(menus.roots()[static_cast<size_t>(root)]);
-        platform::Canvas canvas(bitmap);
-        menus.draw(canvas);
-        benchmark::DoNotOptimize(bitmap.data());
+        // As WM_PAINT does: the off-screen picture, then onto the screen.
+        platform::Canvas canvas(screen);
+        menus.paint(canvas, {0, 0, width, height});
+        benchmark::DoNotOptimize(screen.data());
     }
 }
 

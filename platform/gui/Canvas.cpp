@@ -472,22 +472,16 @@ template <typename Keep>
 void Transfer(Bitmap& dstBmp, const Rect& clip, const Bitmap& src, Rect s, Rect d, Keep keep) {
     if (s.empty() || d.empty()) return;
     Rect visible = d.intersect(clip);
-    if (visible.empty()) return;
-    // The source column of every destination column, worked out once and not per pixel.
-    std::vector<int> columns(static_cast<size_t>(visible.width()));
-    for (int x = visible.left; x < visible.right; ++x)
-        columns[static_cast<size_t>(x - visible.left)] =
-            s.left + static_cast<int>((static_cast<int64_t>(x - d.left) * s.width()) / d.width());
     for (int y = visible.top; y < visible.bottom; ++y) {
         int sy = s.top + static_cast<int>((static_cast<int64_t>(y - d.top) * s.height()) / d.height());
         if (sy < 0 || sy >= src.height()) continue;
         const uint32_t* srow = src.row(sy);
-        uint32_t* drow = dstBmp.row(y) + visible.left;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const int sx = columns[i];
+        uint32_t* drow = dstBmp.row(y);
+        for (int x = visible.left; x < visible.right; ++x) {
+            int sx = s.left + static_cast<int>((static_cast<int64_t>(x - d.left) * s.width()) / d.width());
             if (sx < 0 || sx >= src.width()) continue;
             uint32_t p = srow[sx];
-            if (keep(p)) drow[i] = p | 0xFF000000u;
+            if (keep(p)) drow[x] = p | 0xFF000000u;
         }
     }
 }

@@ -53,7 +53,9 @@ TEST(MenuProcess, NewTourIsNamedRecordedListedAndGetsAPoi) {
     script.push_back("item Neue Tour");
     script.push_back("wait 200");
     for (const auto& l : OpenRoot(1)) script.push_back(l);
-    for (const char* l : {"item Neue Tour", "wait 200", "text \"Abendrunde\"", "item apply_newtour", "wait 500"})
+    // A tap on the name row clears what was typed.
+    for (const char* l : {"item Neue Tour", "wait 200", "text \"Falsch\"", "item newtour_name", "text \"Abendrunde\"",
+                          "item apply_newtour", "wait 500"})
         script.push_back(l);
     for (const auto& l : OpenRoot(1)) script.push_back(l);
     // The new tour is listed on the tour page at once.

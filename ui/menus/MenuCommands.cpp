@@ -48,6 +48,7 @@ const MenuCommands::Row MenuCommands::kCommands[] = {
     {"pre_selectedpoi", &MenuCommands::choosePoi},        // a symbol chosen
     {"apply_writepoi", &MenuCommands::writePoi},          // the POI written
     {"tour_new", &MenuCommands::newTour},                 // the new-tour flow
+    {"newtour_name", &MenuCommands::clearNewTourName},    // tapped: typed again from the start
     {"apply_newtour", &MenuCommands::applyNewTour},
     {"cancel", &MenuCommands::cancel},
     {"tour_pause", &MenuCommands::pauseTour},
@@ -201,7 +202,10 @@ void MenuCommands::queryState(UserControls& m, MenuItem& item) {
         const int n = name[10] - '0';
         item.shown = std::to_string(n) + ": " + env_.searchPath(n);
     } else if (EqualsNoCase(name, "newtour_file")) {
-        item.shown = "Datei: " + proposed_;
+        // The file the recording will go to: the typed name, else the proposal.
+        std::lock_guard<std::mutex> lock(flowMutex_);
+        const std::string typed = TourPathFor({}, typedName_);
+        item.shown = "Datei: " + (typed.empty() ? proposed_ : typed);
     } else if (EqualsNoCase(name, "newtour_name")) {
         std::lock_guard<std::mutex> lock(flowMutex_);
         item.shown = "Name: " + typedName_ + "_";
@@ -402,10 +406,8 @@ bool MenuCommands::newTour(UserControls& m, MenuItem& item) {
         flowPage_->submenu = true;
         flowFile_ = m.append(flowPage_, m.createItem("Datei", "newtour_file", {}, BMP_FILE));
         flowName_ = m.append(flowPage_, m.createItem("Name", "newtour_name", {}, BMP_PAGE));
-        for (MenuItem* i : {flowFile_, flowName_}) {
-            i->state |= MenuItem::kDisabled;  // shown, typed into, not tapped
-            i->pooled = false;
-        }
+        flowFile_->state |= MenuItem::kDisabled;  // shown, not tapped
+        for (MenuItem* i : {flowFile_, flowName_}) i->pooled = false;
     }
     flowPage_->parent = item.parent;
     flowPage_->applyCommand = "apply_newtour";
@@ -461,6 +463,15 @@ void MenuCommands::stopFlow() {
     }
     if (UserControls* m = UserControls::instance()) m->waitEvent().set();
     if (flow_.joinable()) flow_.join();
+}
+
+bool MenuCommands::clearNewTourName(UserControls& m, MenuItem&) {
+    {
+        std::lock_guard<std::mutex> lock(flowMutex_);
+        typedName_.clear();
+    }
+    m.invalidate();
+    return false;
 }
 
 bool MenuCommands::applyNewTour(UserControls& m, MenuItem&) {

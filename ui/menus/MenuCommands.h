@@ -61,6 +61,7 @@ private:
     bool writePoi(UserControls& m, MenuItem& item);
     // tours
     bool newTour(UserControls& m, MenuItem& item);
+    bool clearNewTourName(UserControls& m, MenuItem& item);
     bool applyNewTour(UserControls& m, MenuItem& item);
     bool cancel(UserControls& m, MenuItem& item);
     bool pauseTour(UserControls& m, MenuItem& item);

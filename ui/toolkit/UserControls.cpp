@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/core/Text.h"
 #include "platform/gui/Canvas.h"
@@ -31,6 +32,27 @@ std::string FolderBrowserTitle(const std::string& label) {
     if (semi == std::string::npos) return label.substr(4);
     size_t end = label.find('\n', semi);
     return label.substr(semi + 1, end == std::string::npos ? std::string::npos : end - semi - 1);
+}
+
+// A row background: the strip's colours run down the rectangle, each band one fill.
+void DrawStrip(Canvas& c, int id, const Rect& r) {
+    const platform::Bitmap* strip = MenuArtBitmap(id);
+    if (!strip || r.empty()) return;
+    int bandTop = r.top;
+    uint32_t bandColour = 0;
+    for (int y = r.top; y <= r.bottom; ++y) {
+        uint32_t colour = 0;
+        if (y < r.bottom) {
+            const int sy = static_cast<int>(static_cast<int64_t>(y - r.top) * strip->height() / r.height());
+            colour = platform::PixelToColorRef(strip->pixel(0, sy));
+        }
+        if (y == r.top) bandColour = colour;
+        if (y == r.bottom || colour != bandColour) {
+            c.fillRect({r.left, bandTop, r.right, y}, bandColour);
+            bandTop = y;
+            bandColour = colour;
+        }
+    }
 }
 
 std::string ShownLabel(const MenuItem& item) {
@@ -299,10 +321,8 @@ void UserControls::post(std::function<void()> fn) {
 int64_t UserControls::windowProc(platform::Window& w, const platform::Message& m) {
     switch (m.message) {
         case platform::WM_PAINT: {
-            Canvas off(offscreen_);
-            draw(off);
             Canvas c = w.canvas();
-            c.copyFrom(offscreen_, w.rect(), {0, 0});
+            paint(c, w.rect());
             return 0;
         }
         case platform::WM_LBUTTONDOWN: {
@@ -555,8 +575,7 @@ void UserControls::drawIcon(Canvas& c, int id, const Rect& cell, bool ownSize) {
 void UserControls::drawCell(Canvas& c, const Rect& r, int icon, const std::string& label, bool enabled,
                             bool highlighted) {
     const auto& m = style_->menus;
-    if (const platform::Bitmap* bar = MenuArtBitmap(highlighted ? BMP_ROW_HIGHLIGHT : BMP_BAR))
-        c.stretchFrom(*bar, {0, 0, bar->width(), bar->height()}, r);
+    DrawStrip(c, highlighted ? BMP_ROW_HIGHLIGHT : BMP_BAR, r);
     c.frameRect(r, m.grey, 1);
     Rect inner = r.inflate(-m.textInset, 0);
     if (icon && label.empty()) {
@@ -578,8 +597,7 @@ void UserControls::drawCell(Canvas& c, const Rect& r, int icon, const std::strin
 void UserControls::drawItem(Canvas& c, MenuItem& item, const Rect& rect, bool highlighted) {
     const auto& m = style_->menus;
     Rect r = rect.inflate(-1, -1);
-    if (const platform::Bitmap* row = MenuArtBitmap(highlighted ? BMP_ROW_HIGHLIGHT : BMP_ROW))
-        c.stretchFrom(*row, {0, 0, row->width(), row->height()}, r);
+    DrawStrip(c, highlighted ? BMP_ROW_HIGHLIGHT : BMP_ROW, r);
     c.frameRect(r, highlighted ? m.highlight : m.grey, m.penWidth);
 
     Rect text = r.inflate(-m.textInset, 0);
@@ -641,6 +659,25 @@ void UserControls::drawError(const MenuItem* item) {
     if (!errorShown_ && window_) {
         errorShown_ = true;
         window_->post(UM_DRAW_ERROR, 0, 0, std::make_shared<std::string>(text));
+    }
+}
+
+void UserControls::paint(Canvas& window, const Rect& windowRect) {
+    {
+        Canvas off(offscreen_);
+        draw(off);
+    }
+    // The window's part of the picture, row by row, within what the window may draw on.
+    platform::Bitmap& screen = window.target();
+    const Point origin = window.origin();
+    const Rect clip = window.clipRect().intersect({0, 0, windowRect.width(), windowRect.height()});
+    for (int y = clip.top; y < clip.bottom; ++y) {
+        const int sy = y + windowRect.top, dy = y + origin.y;
+        const int sx = clip.left + windowRect.left, dx = clip.left + origin.x;
+        if (sy < 0 || sy >= offscreen_.height() || dy < 0 || dy >= screen.height()) continue;
+        const int width = std::min({clip.width(), offscreen_.width() - sx, screen.width() - dx});
+        if (width <= 0 || sx < 0 || dx < 0) continue;
+        std::memcpy(screen.row(dy) + dx, offscreen_.row(sy) + sx, static_cast<size_t>(width) * 4);
     }
 }
 

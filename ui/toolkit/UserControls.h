@@ -140,8 +140,11 @@ public:
     // Where the items of the page lie: the rows they take and their paging.
     void assignRows(MenuItem* page) const;
     std::vector<Placed> placed();
-    // Draws the whole client area as it is now (the window shows its part).
+    // Draws the whole client area as it is now into the canvas.
     void draw(platform::Canvas& canvas);
+    // WM_PAINT: draws into the off-screen bitmap and copies the window's part
+    // (windowRect, in client coordinates) onto the window's canvas.
+    void paint(platform::Canvas& window, const platform::Rect& windowRect);
     const platform::Bitmap& offscreen() const { return offscreen_; }
 
     // The script's "item NAME": the centre of the visible item whose command or
