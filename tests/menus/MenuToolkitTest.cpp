@@ -255,3 +255,46 @@ TEST(MenuCommands, TypedTourNamesBecomeSafeFileNames) {
 
 }  // namespace
 }  // namespace trek
+
+namespace trek {
+namespace {
+
+TEST(MenuToolkit, ScriptItemsAreFoundByCommandOrByLabelWithoutBreakMarks) {
+    Toolkit t;
+    t.menus.addItem(t.root, "Sys=tem", "system_page");
+    t.menus.addItem(t.root, "Touch^panel sperren", "disp_lock");
+    // Closed: only the menu button, as "closemenu".
+    std::string visible;
+    EXPECT_FALSE(t.menus.locateItem("system_page", &visible));
+    EXPECT_EQ(visible, "closemenu");
+    auto button = t.menus.locateItem("closemenu", nullptr);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(t.menus.geometry().menuButton().contains(*button));
+
+    t.menus.openPage(t.root);
+    const struct {
+        const char* name;
+        int index;  // child, or -1: not visible
+    } cases[] = {
+        {"system_page", 0}, {"System", 0}, {"SYSTEM", 0}, {"Sys=tem", 0},
+        {"Touchpanel sperren", -1}, {"Touch panel sperren", 1}, {"disp_lock", 1}, {"Systemx", -1},
+    };
+    for (const auto& c : cases) {
+        std::string seen;
+        auto at = t.menus.locateItem(c.name, &seen);
+        if (c.index < 0) {
+            EXPECT_FALSE(at) << c.name;
+            EXPECT_NE(seen.find("system_page"), std::string::npos) << "the message lists what is there: " << seen;
+            continue;
+        }
+        ASSERT_TRUE(at) << c.name;
+        // The point is the centre of the item, and a tap there reaches it.
+        t.recorder.executed.clear();
+        t.menus.tap(*at);
+        EXPECT_EQ(t.recorder.executed, std::vector<std::string>{t.root->children[c.index]->command}) << c.name;
+        t.menus.openPage(t.root);
+    }
+}
+
+}  // namespace
+}  // namespace trek

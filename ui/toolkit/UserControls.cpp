@@ -68,9 +68,10 @@ std::string Trimmed(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
+// A name asked for may carry the break marks too ("Sys=tem" finds "System").
 bool SameName(const std::string& a, const std::string& b) {
     const std::string t = Trimmed(a);
-    return !t.empty() && platform::EqualsNoCase(t, Trimmed(b));
+    return !t.empty() && platform::EqualsNoCase(t, Trimmed(platform::LabelOneLine(b)));
 }
 
 }  // namespace
