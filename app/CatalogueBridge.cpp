@@ -92,6 +92,14 @@ std::vector<ListedEntry> ListMaps() {
     return out;
 }
 
+MapDescription* FindMap(const std::string& name) {
+    for (int type = 0; type < kCatalogueTypes; ++type) {
+        if (type == kMapTypeTour) continue;
+        if (MapDescription* map = MapCatalogue::instance().Find(static_cast<uint8_t>(type), name)) return map;
+    }
+    return nullptr;
+}
+
 std::vector<ListedEntry> ListTours() {
     std::vector<ListedEntry> out;
     for (const MapDescription* e = MapCatalogue::instance().list(kMapTypeTour).head; e; e = e->next) {

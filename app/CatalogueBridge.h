@@ -8,6 +8,7 @@
 
 namespace trek {
 
+class MapDescription;
 class Settings;
 
 namespace catalogue_bridge {
@@ -33,6 +34,8 @@ struct ListedEntry {
     int colour = -1;  // tours: 0..6, -1 for an own colour
 };
 std::vector<ListedEntry> ListMaps();
+// A map of the catalogue by name (any kind but tours), or null.
+MapDescription* FindMap(const std::string& name);
 std::vector<ListedEntry> ListTours();
 // A tour file (new or imported) appears in the tour list at once; false when
 // the list holds it already or the file cannot be read.

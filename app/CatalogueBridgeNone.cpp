@@ -13,6 +13,7 @@ bool OpenMap(const std::string& path, char, std::string* error) {
 }
 void Destroy() {}
 std::vector<ListedEntry> ListMaps() { return {}; }
+MapDescription* FindMap(const std::string&) { return nullptr; }
 std::vector<ListedEntry> ListTours() { return {}; }
 bool AddTourFile(const std::string&) { return false; }
 int StepTourColour(const std::string&) { return -1; }

@@ -11,6 +11,7 @@
 #include "platform/gui/GuiMessages.h"
 #include "settings/LanguageTable.h"
 #include "settings/Settings.h"
+#include "maps/image/RasterMap.h"
 #include "tours/Tour.h"
 #include "ui/menus/MenuExtensions.h"
 #include "ui/views/PoiSymbols.h"
@@ -207,12 +208,16 @@ std::vector<MenuEnvironment::Entry> ShellMenus::entries(List list) const {
 }
 
 bool ShellMenus::selectMap(const std::string& name) {
-    TrackingViewBase* t = shell_.host_.currentTrackingView();
-    if (!t) return false;
-    t->restoreMapPosition(t->mapPosition(), name);
+    auto* view = dynamic_cast<TrackingView*>(shell_.host_.currentTrackingView());
+    MapDescription* map = catalogue_bridge::FindMap(name);
+    if (!view || !map) return false;
+    view->selectMap(map, std::nullopt, false);
+    // Shown at its middle, unless it is a tile source (those cover the world).
+    if (auto* image = dynamic_cast<RasterMap*>(map); image && !map->IsTileMap() && image->calibration().calibrated())
+        view->setCentre(image->calibration().PixelToGeo(image->imageWidth() / 2, image->imageHeight() / 2).geo);
     shell_.host_.reactivateVisibleViews();
     ShellTrace("map selected %s", name.c_str());
-    return t->selectedMap() == name;
+    return view->selectedMap() == name;
 }
 
 bool ShellMenus::selectTour(const std::string& name) {
