@@ -489,6 +489,8 @@ void Shell::onSaveState(uint64_t wParam) {
 void Shell::onKeyDown(const Message& m) {
     uint32_t vk = static_cast<uint32_t>(m.wParam) & 0xFF;
     if (!keyDown_) {
+        // A new press with the menus closed is the key handler's, even after the menus closed by a tap.
+        if (menus_ && !menus_->isOpen()) menus_->takeKey();
         keyDown_ = true;
         longPress_ = false;
         main_->setTimer(TIMER_LONGKEY, kLongKeyMs);
