@@ -38,11 +38,21 @@ bool RecordingSession::reopen() {
     return true;
 }
 
-bool RecordingSession::startNew(const std::string& path, int colour) {
-    if (recording_) close();
+bool RecordingSession::startNew(const std::string& path, int colour, std::string* error) {
+    if (recording_) {
+        if (error) *error = "A tour is being recorded already: " + tour_->path();
+        return false;
+    }
+    if (FileExists(path)) {
+        if (error) *error = "The file exists already: " + path;
+        return false;
+    }
     auto tour = std::make_shared<Tour>(DisplayNameOf(path), path);
     auto recording = std::make_unique<TourRecording>(tour, fix_);
-    if (!recording->startNew(colour)) return false;
+    if (!recording->startNew(colour)) {
+        if (error) *error = "Error while writing file " + path + "!";
+        return false;
+    }
     tour_ = std::move(tour);
     recording_ = std::move(recording);
     return true;

@@ -20,15 +20,18 @@ public:
     // False (and no current tour) when nothing was being recorded or the
     // file cannot be opened.
     bool reopen();
-    // tour_new: records a new tour into the file (created now) with the colour 0..6.
-    bool startNew(const std::string& path, int colour);
-    // tour_close: the run is closed and the tour is no longer resumed.
-    bool close();
     bool active() const { return recording_ != nullptr; }
     std::string tourName() const;
     std::string tourPath() const;
     // A new fix: the recorder's filter decides (nothing while paused).
     bool onPosition();
+    // A new tour file at `path` recorded from now on (colour 0..6 for the file).
+    // False when a tour is being recorded already or the file cannot be started;
+    // an existing file is never overwritten.
+    bool startNew(const std::string& path, int colour, std::string* error);
+    // Closes the run: a last point unless paused, the run-end record; the tour
+    // is not continued at the next start.
+    bool close();
     // Exit: "CurTour" and the counters stored, buffered points written, file closed.
     void closeForExit();
     TourRecording* recording() { return recording_.get(); }

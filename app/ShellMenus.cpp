@@ -159,11 +159,9 @@ bool ShellMenus::startTour(const std::string& path, std::string* error) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos) platform::MakeDirectories(path.substr(0, slash));
     const uint32_t colour = shell_.host_.flags().tourDefColourNew();
+    // The tour being recorded ends where the new one begins.
     if (shell_.recording_.active()) closeTour();
-    if (!shell_.recording_.startNew(path, colour <= 6 ? static_cast<int>(colour) : 0)) {
-        if (error) *error = "The tour file " + path + " cannot be written.";
-        return false;
-    }
+    if (!shell_.recording_.startNew(path, colour <= 6 ? static_cast<int>(colour) : 0, error)) return false;
     catalogue_bridge::AddTourFile(path);
     shell_.showRecordedTour(true);
     ShellTrace("recording %s", path.c_str());

@@ -449,7 +449,9 @@ void MenuCommands::runNewTourFlow(UserControls* m, std::string folder, std::stri
             env_.trace("new tour " + path);
             m->close();
         } else {
-            if (!error.empty()) env_.message(error, "Tour Import");
+            // A tour the list knows already is the importer's message; the rest are the new tour's.
+            const bool known = error.rfind("This map or tour", 0) == 0;
+            if (!error.empty()) env_.message(error, known ? "Tour Import" : "New Tour");
             m->back();
         }
     });
