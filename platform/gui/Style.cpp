@@ -90,14 +90,12 @@ Style Style::make(int scale) {
     d.dialog = 0xF7F3F0;
 
     st.views.dragSlop = 4 * s;
-    st.views.overlay = Font{kFace, -10 * s, 400};
     st.views.name = Font{kFace, -13 * s, 400};
     st.views.scaleBar = Font{kFace, -12 * s, 700};
     st.views.scaleList = Font{kFace, -12 * s, 700};
     st.views.northArrow = Font{kFace, -10 * s, 700};
     st.views.targetNumber = Font{kFace, -11 * s, 700};
     st.views.timeMark = Font{kFace, -11 * s, 400};
-    st.views.poiName = Font{kFace, -11 * s, 700};
     st.views.infoRow = 18 * s;
     st.views.centreSquare = 32 * s;
     return st;

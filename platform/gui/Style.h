@@ -99,14 +99,12 @@ struct Style {
     // ---- the views ----
     struct Views {
         int dragSlop;          // 4: movement before a tap becomes a drag
-        Font overlay;          // -10: small texts on the map (tile addresses)
         Font name;             // -13: the name a view shows before it draws
         Font scaleBar;         // -12 bold: the scale bar's distance
         Font scaleList;        // -12 bold: "entry/entries" of the scale list
         Font northArrow;       // -10 bold: the "N" of the north arrow
         Font targetNumber;     // -11 bold: the number beside a target cross
         Font timeMark;         // -11: time marks along a tour
-        Font poiName;          // -11 bold: POI names on the map
         int infoRow;           // 18: one row of the info strip
         int centreSquare;      // 32: the square around the screen centre
     } views;

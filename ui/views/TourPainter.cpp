@@ -303,7 +303,9 @@ void TourPainter::onAttachedRecord(const AttachedRecord& record) {
 
 void TourPainter::drawPois() {
     if (pois_.empty()) return;
-    const platform::Font font = platform::Style::forScale(s_).views.poiName;
+    platform::Font font;
+    font.height = -11 * s_;
+    font.weight = 700;
     for (const PendingPoi& poi : pois_) {
         if (options_.poiSymbols && symbols_) {
             symbols_->draw(canvas_, poi.symbol, poi.at, {1, -1}, s_);

@@ -443,7 +443,9 @@ void TrackingView::drawTilePlaceholders(Canvas& canvas, const ViewProjection& p)
     const int z = ZoomFromScale(scale_);
     const GeoBox box = p.extent();
     const TileAddress nw = LatLonToTile(box.west, box.north, z), se = LatLonToTile(box.east, box.south, z);
-    canvas.setFont(platform::Style::forScale(s()).views.overlay);
+    platform::Font font;
+    font.height = -10 * s();
+    canvas.setFont(font);
     canvas.setTextColor(0x808080);
     canvas.setBackgroundMode(platform::BackgroundMode::Transparent);
     int drawn = 0;
