@@ -26,10 +26,10 @@
 namespace trek {
 
 class Settings;
+class ShellMenus;
 class GpsConnection;
 class TourImport;
 class ShellImportObserver;
-class ShellMenus;
 
 // Private messages of our own, beyond the receiver's.
 enum : uint32_t {
@@ -182,7 +182,6 @@ private:
     platform::Window* paneB_ = nullptr;
     platform::Window* infoStrip_ = nullptr;
     std::unique_ptr<platform::MenuBar> menuBar_;
-    std::unique_ptr<ShellMenus> menus_;
     std::vector<std::unique_ptr<View>> views_;
     platform::AcceleratorTable accelerators_;
     InputGate gate_;
@@ -194,6 +193,7 @@ private:
     platform::MountWatcher mounts_;
     std::unique_ptr<PowerWatch> power_;
     std::unique_ptr<ShellImportObserver> importObserver_;
+    std::unique_ptr<ShellMenus> menus_;  // the own finger menus
     std::vector<std::unique_ptr<TourImport>> imports_;
     platform::DynamicLibrary navWheel_;
     std::mutex reconnectMutex_;

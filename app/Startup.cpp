@@ -1,7 +1,5 @@
 #include "app/Startup.h"
 
-#include "platform/gui/Script.h"
-
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "platform/core/Registry.h"
 #include "platform/gui/InstanceHandover.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/Script.h"
 #include "platform/gui/WindowSystem.h"
 #include "settings/DeviceProfile.h"
 #include "settings/LanguageTable.h"
