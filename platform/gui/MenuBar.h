@@ -30,6 +30,8 @@ public:
 
     Window* window() const { return bar_; }
     int height() const;
+    // Sizes, fonts and colours of the bar and its popups at this display scale.
+    const Style::Bar& look() const;
 
     // Building. Returns the index of the new item.
     int addPopup(const std::string& title);
@@ -82,7 +84,6 @@ private:
     std::vector<Rect> popupRows() const;
     int rowHeight() const;
     int s() const;
-    const Style::Bar& look() const;
 
     WindowSystem& system_;
     Window* owner_;
