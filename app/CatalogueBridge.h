@@ -9,6 +9,7 @@
 
 namespace trek {
 
+class MapDescription;
 class Settings;
 class Tour;
 class ServerMap;
@@ -40,6 +41,23 @@ void Destroy();
 std::vector<Tour*> Tours();
 // The online tile maps that have a server to ask.
 std::vector<ServerMap*> OnlineTileMaps();
+
+// What the own menus list: the maps (rasters, tile sources, offline folders)
+// or the tours and POI lists of the catalogue.
+struct ListedEntry {
+    std::string name;
+    std::string folder;
+    int colour = -1;  // tours: 0..6, -1 for an own colour
+};
+std::vector<ListedEntry> ListMaps();
+// A map of the catalogue by name (any kind but tours), or null.
+MapDescription* FindMap(const std::string& name);
+std::vector<ListedEntry> ListTours();
+// A tour file (new or imported) appears in the tour list at once; false when
+// the list holds it already or the file cannot be read.
+bool AddTourFile(const std::string& path);
+// The tour's next palette colour written to its file header; the new index or -1.
+int StepTourColour(const std::string& name);
 
 }  // namespace catalogue_bridge
 }  // namespace trek

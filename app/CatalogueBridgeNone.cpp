@@ -5,6 +5,11 @@ namespace trek::catalogue_bridge {
 
 void Reload(const Settings&, const std::string&) {}
 bool Busy() { return false; }
+std::vector<ListedEntry> ListMaps() { return {}; }
+MapDescription* FindMap(const std::string&) { return nullptr; }
+std::vector<ListedEntry> ListTours() { return {}; }
+bool AddTourFile(const std::string&) { return false; }
+int StepTourColour(const std::string&) { return -1; }
 bool KnowsTour(const std::string&) { return false; }
 bool IsMapFile(const std::string&) { return false; }
 bool OpenMap(const std::string& path, char, std::string* error) {

@@ -42,15 +42,27 @@ void InputGate::wake() {
 }
 
 void InputGate::inspect(const platform::Message& m, const platform::Window* target) {
-    // Wake-up: keys always; touch unless the lock holds the screen dark.
+    dropThis_ = false;
     bool touch = IsTouch(m.message);
+    if (holdingUnlockTap_ && touch) {
+        dropThis_ = true;
+        if (m.message == platform::WM_LBUTTONUP) holdingUnlockTap_ = false;
+        return;
+    }
+    // Wake-up: keys always; touch unless the lock holds the screen dark.
     if (IsKey(m.message) || (touch && !(locked() && !host_.atNormalLevel()))) {
         if (host_.atDimLevel()) wake();
     }
     // The unlock gesture.
     if (m.message != platform::WM_LBUTTONDOWN || !locked() || !host_.atDimLevel() || !target) return;
-    platform::Rect client = target->clientRect();
+    // The corners are those of the main window, whichever window lies under the finger there
+    // (the own menu's button sits in the bottom-right corner).
     platform::Point p{platform::XFromLParam(m.lParam), platform::YFromLParam(m.lParam)};
+    platform::Rect client = target->clientRect();
+    if (const platform::Window* main = host_.mainWindow(); main && main != target && main->isAncestorOf(target)) {
+        p = main->fromScreen(target->toScreen(p));
+        client = main->clientRect();
+    }
     int corner = kCornerSize * host_.scale();
     bool nearBottom = p.y >= client.bottom - corner;
     if (nearBottom && p.x < client.left + corner) {
@@ -61,10 +73,13 @@ void InputGate::inspect(const platform::Message& m, const platform::Window* targ
         armed_ = false;
         if (platform::Window* main = host_.mainWindow()) main->killTimer(TIMER_UNLOCK);
         wake();
+        holdingUnlockTap_ = true;
+        dropThis_ = true;
     }
 }
 
 bool InputGate::admits(const platform::Message& m) const {
+    if (dropThis_) return false;
     if (!locked()) return true;
     if (!host_.atDimLevel()) return true;
     if (m.message >= platform::WM_USER || m.message == platform::WM_TIMER || m.message == platform::WM_PAINT) return true;

@@ -36,6 +36,10 @@ private:
 
     ViewHost& host_;
     bool armed_ = false;
+    // The tap that completes the unlock gesture only unlocks: it and its
+    // moves and release reach no window (the menu button lies in that corner).
+    bool holdingUnlockTap_ = false;
+    bool dropThis_ = false;
 };
 
 // Wheel turns add up until they reach a notch of 120 either way.

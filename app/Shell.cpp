@@ -15,6 +15,7 @@
 #include "maps/tiles/RegionDialog.h"
 #include "maps/tiles/ServerMap.h"
 #include "maps/tiles/TileLoader.h"
+#include "app/ShellMenus.h"
 #include "app/Trace.h"
 #include "geo/GeoDistance.h"
 #include "geo/Units.h"
@@ -232,6 +233,7 @@ void Shell::onCreate() {
     host_.applySplit();
     host_.applyStartLayout();
     ShellTrace("layout %u", host_.layoutCommand());
+    menus_ = std::make_unique<ShellMenus>(*this);
 
     // The tour that was being recorded goes on.
     if (recording_.reopen()) {
@@ -391,6 +393,7 @@ void Shell::layoutScreen() {
     main_->move({0, 0, screen.width, screen.height - bar});
     host_.layoutPanes(main_->clientRect());
     updateFullScreenCorner();
+    if (menus_) menus_->layout();
 }
 
 // ---- the loop -------------------------------------------------------------------
@@ -546,6 +549,8 @@ void Shell::onSaveState(uint64_t wParam) {
 void Shell::onKeyDown(const Message& m) {
     uint32_t vk = static_cast<uint32_t>(m.wParam) & 0xFF;
     if (!keyDown_) {
+        // A new press with the menus closed is the key handler's, even after the menus closed by a tap.
+        if (menus_ && !menus_->isOpen()) menus_->takeKey();
         keyDown_ = true;
         longPress_ = false;
         main_->setTimer(TIMER_LONGKEY, kLongKeyMs);
@@ -570,6 +575,8 @@ void Shell::onKeyDown(const Message& m) {
 
 void Shell::onKeyUp(const Message& m) {
     uint32_t vk = static_cast<uint32_t>(m.wParam) & 0xFF;
+    // A key the own menus used does nothing else.
+    if (menus_ && menus_->takeKey()) menuTookKey_ = true;
     if (!swallowing_ && !menuTookKey_) {
         vk = RotateArrowKey(vk, system_.orientation());
         ShellTrace("key %u up%s", vk, longPress_ ? " long" : "");
@@ -1204,6 +1211,7 @@ void Shell::onDimButton() {
 
 void Shell::setLayout(uint32_t command, bool fromMenu) {
     if (host_.chooseLayout(command, fromMenu)) ShellTrace("layout %u", command);
+    if (menus_) menus_->layout();  // the menu button stays above the pane brought forward
 }
 
 void Shell::toggleSplit(bool vertical) {
@@ -1238,13 +1246,19 @@ void Shell::toggleFullScreen() {
     ShellTrace("full screen %s", host_.fullScreen() ? "on" : "off");
 }
 
-void Shell::openSettings() { ShellTrace("settings pages"); }
+void Shell::openSettings() {
+    ShellTrace("settings pages");
+    if (menus_) menus_->openSettings();
+}
 
 void Shell::showLayout(int index) {
     if (index >= 0 && index < ViewHost::kLayoutCount) setLayout(ID_LAYOUT_TRACKING + static_cast<uint32_t>(index), false);
 }
 
-void Shell::toggleManagerList() { ShellTrace("manager lists"); }
+void Shell::toggleManagerList() {
+    ShellTrace("manager lists");
+    if (menus_) menus_->toggleLists();
+}
 
 void Shell::fullScreenMenuKey() { toggleFullScreen(); }
 
@@ -1341,6 +1355,7 @@ void Shell::onDestroy() {
     catalogue_bridge::Destroy();
     menuBar_.reset();
     host_.setMenuBar(nullptr);
+    menus_.reset();
     ViewHooks() = {};
     host_.clearViews();
     // While the panes still exist: a view's children go with it, and the corner button.

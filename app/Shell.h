@@ -29,6 +29,7 @@
 namespace trek {
 
 class Settings;
+class ShellMenus;
 class GpsConnection;
 class TourImport;
 class ShellImportObserver;
@@ -138,6 +139,8 @@ public:
     void addPoiHere() override;
 
 private:
+    friend class ShellMenus;  // the own menus act on the shell's parts
+
     // creation
     void createPanes();
     void createMenuBar();
@@ -244,6 +247,7 @@ private:
     DevicePower devicePower_;
     std::unique_ptr<platform::EvdevKeys> hardwareKeys_;
     std::unique_ptr<ShellImportObserver> importObserver_;
+    std::unique_ptr<ShellMenus> menus_;  // the own finger menus
     std::vector<std::unique_ptr<TourImport>> imports_;
     platform::DynamicLibrary navWheel_;
     std::mutex reconnectMutex_;

@@ -19,6 +19,7 @@
 #include "platform/core/Registry.h"
 #include "platform/gui/InstanceHandover.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/Script.h"
 #include "platform/gui/WindowSystem.h"
 #include "settings/DeviceProfile.h"
 #include "settings/LanguageTable.h"
@@ -151,6 +152,10 @@ int RunTrekvane(const std::vector<std::string>& args) {
         shell.openCommandLine(options.commandLine);
         shell.bringToFront();
         exitCode = shell.run();
+    }
+    if (system.scriptFailed()) {
+        std::fprintf(stderr, "trekvane: %s\n", system.script()->failure().c_str());
+        if (exitCode == 0) exitCode = 3;
     }
     ViewHost::destroyInstance();
     ShellTrace("exit %d", exitCode);

@@ -102,8 +102,8 @@ fi
 
 SCRIPT="$DEMO_DIR/demo-script.txt"
 cat > "$SCRIPT" <<SCR
-# The walk takes 50 s at ten times real time: a picture every 12 s, then
-# a split screen with both moving maps.
+# The walk takes 50 s at ten times real time: a picture every 12 s, the
+# own menus once on the way, then a split screen with both moving maps.
 wait 6000
 screenshot $DEMO_DIR/demo-walk-1.png
 wait 12000
@@ -111,7 +111,15 @@ screenshot $DEMO_DIR/demo-walk-2.png
 wait 12000
 screenshot $DEMO_DIR/demo-walk-3.png
 ${VIEW_SHOTS:-}
-wait 12000
+# The own menus once: the menu button (bottom right), on to the view page.
+item closemenu
+item rotatemenu
+item rotatemenu
+item rotatemenu
+wait 300
+screenshot $DEMO_DIR/demo-menus.png
+item closemenu
+wait 11700
 screenshot $DEMO_DIR/demo-walk-4.png
 command 40330
 wait 1000

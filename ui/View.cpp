@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gui/Style.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowSystem.h"
 #include "ui/ViewHost.h"
@@ -47,9 +48,7 @@ uint32_t View::backgroundColour() const { return pane() == Pane::InfoStrip ? kSt
 
 void View::paint(platform::Canvas& canvas) {
     canvas.fillRect(rect_, backgroundColour());
-    platform::Font font;
-    font.height = -13 * (window_ ? std::max(1, window_->system().scale()) : 1);
-    canvas.setFont(font);
+    canvas.setFont(platform::Style::forScale(window_ ? window_->system().scale() : 1).views.name);
     canvas.setTextColor(kNameColour);
     canvas.setBackgroundMode(platform::BackgroundMode::Transparent);
     canvas.drawText(name(), rect_, platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/gui/Style.h"
 #include "platform/gui/Window.h"
 #include "settings/Settings.h"
 
@@ -40,7 +41,7 @@ void ViewHost::setPaneWindow(Pane pane, platform::Window* window) { panes_[stati
 
 void ViewHost::recomputeScreenCentre(const platform::Rect& client) {
     centre_ = {client.left + client.width() / 2, client.top + client.height() / 2};
-    int half = kCentreSquare * scale() / 2;
+    int half = platform::Style::forScale(scale()).views.centreSquare / 2;
     centreSquare_ = {centre_.x - half, centre_.y - half, centre_.x + half, centre_.y + half};
 }
 
@@ -119,7 +120,7 @@ platform::Rect ViewHost::paneRect(Pane pane) const {
 void ViewHost::layoutPanes(const platform::Rect& client) {
     client_ = client;
     int rows = static_cast<int>(flags_->topRow()) + static_cast<int>(flags_->bottomRow());
-    int stripHeight = rows * kInfoRowHeight * scale();
+    int stripHeight = rows * platform::Style::forScale(scale()).views.infoRow;
     infoRect_ = {client.left, client.top, client.right, client.top + stripHeight};
     platform::Rect rest{client.left, client.top + stripHeight, client.right, client.bottom};
 

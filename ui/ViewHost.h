@@ -48,9 +48,6 @@ class ViewHost {
 public:
     static constexpr int kMaxViews = 10;
     static constexpr int kLayoutCount = 6;
-    static constexpr int kInfoRowHeight = 18;  // per enabled info row, x scale
-    static constexpr int kMenuBarHeight = 26;  // x scale
-    static constexpr int kCentreSquare = 32;   // x scale
     static constexpr int kBacklightMax = 6;
 
     struct Entry {

@@ -63,7 +63,8 @@ const char* DisplayOptionsHelp() {
            "  --dpi N             screen resolution; above 120 the display scale is 2 (default 96)\n"
            "  --script FILE       scripted input: tap/down/move/up X Y, key NAME [down|up], wheel N,\n"
            "                      text \"...\", wait MS, command ID, answer ok|cancel|yes|no,\n"
-           "                      screenshot FILE.png, quit\n"
+           "                      screenshot FILE.png, quit, item NAME (tap an item of the own menus\n"
+           "                      by its command or label; fails the run when none is visible)\n"
            "  --screenshot FILE   write the screen as PNG when the program ends\n";
 }
 

@@ -8,20 +8,10 @@
 #include "platform/gui/WindowSystem.h"
 
 namespace trek::platform {
-namespace {
-
-constexpr uint32_t kBarColor = 0xFFFFFF;
-constexpr uint32_t kLineColor = 0xA0A0A0;
-constexpr uint32_t kPressedColor = 0xFF8000;  // COLORREF: a clear blue
-constexpr uint32_t kTextColor = 0x000000;
-constexpr uint32_t kGreyText = 0x808080;
-
-}  // namespace
-
 MenuBar::MenuBar(WindowSystem& system, Window* owner) : system_(system), owner_(owner) {
     WindowDesc d;
     d.className = "menu_bar";
-    d.background = kBarColor;
+    d.background = look().background;
     d.controlId = kControlId;
     bar_ = system_.create(d, [this](Window& w, const Message& m) { return barProc(w, m); });
     layout();
@@ -36,8 +26,11 @@ MenuBar::~MenuBar() {
 }
 
 int MenuBar::s() const { return system_.scale(); }
-int MenuBar::height() const { return kHeight * s(); }
-int MenuBar::rowHeight() const { return 32 * ps(); }
+const Style::Bar& MenuBar::look() const { return Style::forScale(s()).bar; }
+// Popups too tall for the room above the bar are drawn at scale 1.
+const Style::Bar& MenuBar::popupLook() const { return Style::forScale(ps()).bar; }
+int MenuBar::height() const { return look().height; }
+int MenuBar::rowHeight() const { return popupLook().popupRow; }
 int MenuBar::ps() const { return popupScale_ > 0 ? popupScale_ : s(); }
 
 int MenuBar::addPopup(const std::string& title) {
@@ -131,13 +124,13 @@ void MenuBar::layout() {
     Size screen = system_.screenSize();
     Rect r{0, screen.height - height(), screen.width, screen.height};
     Canvas measure(system_.backBuffer());
-    measure.setFont(Font{"Arial", -13 * s(), 400});
+    measure.setFont(look().font);
     int x = 0;
     for (auto& item : items_) {
         int w = 0;
         switch (item.kind) {
-            case Kind::Popup: w = std::max(48 * s(), measure.textExtent(item.title).width + 20 * s()); break;
-            case Kind::Button: w = 32 * s(); break;
+            case Kind::Popup: w = std::max(look().titleMinWidth, measure.textExtent(item.title).width + look().titlePadding); break;
+            case Kind::Button: w = look().buttonWidth; break;
             case Kind::OwnerDraw: {
                 MeasureItem mi{kControlId, item.command, 30, 20};
                 if (owner_) owner_->send(WM_MEASUREITEM, kControlId, ToLParam(&mi));
@@ -217,8 +210,8 @@ int64_t MenuBar::barProc(Window& w, const Message& m) {
 
 void MenuBar::paintBar(Canvas& c) {
     Rect all = bar_->clientRect();
-    c.fillRect(all, kBarColor);
-    c.fillRect({0, 0, all.right, std::max(1, s())}, kLineColor);
+    c.fillRect(all, look().background);
+    c.fillRect({0, 0, all.right, look().mark}, look().line);
     uint64_t stage = CDRF_DODEFAULT;
     NotifyHeader n{bar_->id(), kControlId, NM_CUSTOMDRAW};
     n.context = &c;
@@ -242,12 +235,12 @@ void MenuBar::paintBar(Canvas& c) {
 void MenuBar::paintItem(Canvas& c, const Item& item, int index) {
     bool pressed = index == pressed_ || index == open_;
     Rect r = item.rect;
-    if (pressed) c.fillRect(r.inflate(0, -s()).offset(0, s()), kPressedColor);
+    if (pressed) c.fillRect(r.inflate(0, -s()).offset(0, s()), look().pressed);
     switch (item.kind) {
         case Kind::Popup:
-            c.setFont(Font{"Arial", -13 * s(), 700});
+            c.setFont(look().bold);
             c.setBackgroundMode(BackgroundMode::Transparent);
-            c.setTextColor(pressed ? 0xFFFFFF : kTextColor);
+            c.setTextColor(pressed ? look().background : look().text);
             c.drawText(item.title, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             break;
         case Kind::Button: {
@@ -274,7 +267,7 @@ std::vector<Rect> MenuBar::popupRows() const {
     if (open_ < 0 || !popupWindow_) return rows;
     int y = 0, w = popupWindow_->rect().width();
     for (const auto& item : items_[open_].menu->items()) {
-        int h = item.separator ? 9 * ps() : rowHeight();
+        int h = item.separator ? popupLook().separator : rowHeight();
         rows.push_back({0, y, w, y + h});
         y += h;
     }
@@ -297,11 +290,11 @@ bool MenuBar::openPopup(int index) {
         if (natural > bar_->screenRect().top) popupScale_ = 1;
     }
     Canvas measure(system_.backBuffer());
-    measure.setFont(Font{"Arial", -13 * ps(), 400});
-    int width = 120 * ps(), height = 0;
+    measure.setFont(popupLook().font);
+    int width = popupLook().popupMinWidth, height = 0;
     for (const auto& item : menu->items()) {
-        if (!item.separator) width = std::max(width, measure.textExtent(item.text).width + 56 * ps());
-        height += item.separator ? 9 * ps() : rowHeight();
+        if (!item.separator) width = std::max(width, measure.textExtent(item.text).width + popupLook().popupExtra);
+        height += item.separator ? popupLook().separator : rowHeight();
     }
     Rect barRect = bar_->screenRect();
     Size screen = system_.screenSize();
@@ -467,34 +460,35 @@ void MenuBar::popupKey(uint32_t vk) {
 void MenuBar::paintPopup(Canvas& c) {
     Rect all = popupWindow_->clientRect();
     c.fillRect(all, 0xFFFFFF);
-    c.frameRect(all, kLineColor, 1);
+    c.frameRect(all, look().line, 1);
     auto rows = popupRows();
     const auto& items = items_[open_].menu->items();
-    c.setFont(Font{"Arial", -13 * ps(), 400});
+    c.setFont(popupLook().font);
     c.setBackgroundMode(BackgroundMode::Transparent);
     for (size_t i = 0; i < items.size() && i < rows.size(); ++i) {
         const MenuItem& item = items[i];
         Rect r = rows[i];
         if (item.separator) {
-            c.fillRect({r.left + 4 * ps(), r.top + r.height() / 2, r.right - 4 * ps(), r.top + r.height() / 2 + 1}, kLineColor);
+            c.fillRect({r.left + popupLook().lineInset, r.top + r.height() / 2, r.right - popupLook().lineInset, r.top + r.height() / 2 + 1}, popupLook().line);
             continue;
         }
         bool hot = static_cast<int>(i) == hot_ && item.enabled;
-        if (hot) c.fillRect(r.inflate(-1, 0), kPressedColor);
-        uint32_t color = !item.enabled ? kGreyText : hot ? 0xFFFFFF : kTextColor;
+        if (hot) c.fillRect(r.inflate(-1, 0), look().pressed);
+        uint32_t color = !item.enabled ? look().greyText : hot ? look().background : look().text;
         if (item.checked) {
-            int cx = r.left + 14 * ps(), cy = r.top + r.height() / 2;
-            c.setPen(Pen{color, 2 * ps()});
+            const int u = popupLook().mark;  // the marks are drawn in units of the scale
+            int cx = r.left + popupLook().checkX, cy = r.top + r.height() / 2;
+            c.setPen(Pen{color, 2 * u});
             c.setBrush(Brush{color});
             if (item.radio) {
-                c.ellipse(Rect{cx - 4 * ps(), cy - 4 * ps(), cx + 4 * ps(), cy + 4 * ps()});
+                c.ellipse(Rect{cx - 4 * u, cy - 4 * u, cx + 4 * u, cy + 4 * u});
             } else {
-                Point tick[] = {{cx - 5 * ps(), cy}, {cx - 1 * ps(), cy + 4 * ps()}, {cx + 6 * ps(), cy - 5 * ps()}};
+                Point tick[] = {{cx - 5 * u, cy}, {cx - u, cy + 4 * u}, {cx + 6 * u, cy - 5 * u}};
                 c.polyline(tick);
             }
         }
         c.setTextColor(color);
-        c.drawText(item.text, Rect{r.left + 28 * ps(), r.top, r.right - 8 * ps(), r.bottom},
+        c.drawText(item.text, Rect{r.left + popupLook().popupTextLeft, r.top, r.right - popupLook().popupTextRight, r.bottom},
                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
 }

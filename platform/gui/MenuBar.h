@@ -14,6 +14,7 @@
 
 #include "platform/core/Bitmap.h"
 #include "platform/gui/Menu.h"
+#include "platform/gui/Style.h"
 #include "platform/gui/Window.h"
 
 namespace trek::platform {
@@ -23,7 +24,6 @@ char MenuMnemonic(const std::string& text);
 
 class MenuBar {
 public:
-    static constexpr int kHeight = 26;  // times the display scale
     static constexpr int kControlId = 0xFFF0;
 
     MenuBar(WindowSystem& system, Window* owner);
@@ -33,6 +33,9 @@ public:
 
     Window* window() const { return bar_; }
     int height() const;
+    // Sizes, fonts and colours of the bar and its popups at this display scale.
+    const Style::Bar& look() const;
+    const Style::Bar& popupLook() const;  // at the open popup's scale
 
     // Building. Returns the index of the new item.
     int addPopup(const std::string& title);

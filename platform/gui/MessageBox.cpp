@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gui/GuiMessages.h"
+#include "platform/gui/Style.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/dialog/Dialog.h"
 
@@ -66,7 +67,7 @@ int ShowMessageBox(WindowSystem& system, const std::string& text, const std::str
     {
         Bitmap scratch(1, 1);
         Canvas measure(scratch);
-        measure.setFont(Font{"Arial", -13, 400});
+        measure.setFont(Style::forScale(1).dialogs.font);  // in dialog units, scaled by the kit
         Rect r{0, 0, width - 24, 0};
         textHeight = measure.drawText(text, r, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
     }

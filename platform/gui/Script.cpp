@@ -22,6 +22,7 @@ constexpr Verb kVerbs[] = {
     {"text", ScriptCommand::Kind::Text},     {"wait", ScriptCommand::Kind::Wait},
     {"command", ScriptCommand::Kind::Command}, {"answer", ScriptCommand::Kind::Answer},
     {"screenshot", ScriptCommand::Kind::Screenshot}, {"quit", ScriptCommand::Kind::Quit},
+    {"item", ScriptCommand::Kind::Item},
 };
 
 struct Answer {
@@ -124,6 +125,14 @@ std::optional<std::vector<ScriptCommand>> ScriptPlayer::parse(const std::string&
             case K::Quit:
                 if (!args.empty()) return fail("quit takes no arguments");
                 break;
+            case K::Item: {
+                // The rest of the line: labels may hold blanks.
+                size_t b = rest.find_first_not_of(" \t");
+                size_t e = rest.find_last_not_of(" \t\r");
+                if (b == std::string::npos) return fail("item needs a name");
+                c.text = rest.substr(b, e - b + 1);
+                break;
+            }
         }
         out.push_back(std::move(c));
     }
@@ -196,6 +205,26 @@ void ScriptPlayer::execute(const ScriptCommand& c, WindowSystem& system, uint32_
             std::string error;
             if (!system.screenshot(c.text, &error))
                 std::fprintf(stderr, "script line %d: screenshot failed: %s\n", c.line, error.c_str());
+            break;
+        }
+        case K::Item: {
+            std::string visible;
+            ScriptItemLocator* locator = system.scriptItemLocator();
+            std::optional<Point> at = locator ? locator->locateItem(c.text, &visible) : std::nullopt;
+            if (at) {
+                system.mouseDown(*at);
+                system.mouseUp(*at);
+                break;
+            }
+            failure_ = "script line " + std::to_string(c.line) + ": no visible item \"" + c.text + "\"";
+            if (!locator) failure_ += " (no own menus)";
+            else if (!visible.empty()) failure_ += "; visible: " + visible;
+            std::fprintf(stderr, "%s\n", failure_.c_str());
+            next_ = commands_.size();  // the rest of the script would act on the wrong screen
+            if (Window* main = system.mainWindow())
+                main->post(WM_CLOSE);
+            else
+                system.loop().quit(0);
             break;
         }
         case K::Quit:

@@ -439,6 +439,8 @@ void WindowSystem::noteTaken(const Message& m) {
 
 bool WindowSystem::scriptActive() const { return script_ && !script_->finished(); }
 
+bool WindowSystem::scriptFailed() const { return script_ && script_->failed(); }
+
 // Script commands run only when everything before them has been handled and
 // painted, so that a screenshot shows the effect of the input before it.
 bool WindowSystem::idleWork() {

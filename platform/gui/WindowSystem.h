@@ -20,6 +20,7 @@
 namespace trek::platform {
 
 class ScriptPlayer;
+class ScriptItemLocator;
 struct ScriptCommand;
 
 // What a procedure does not handle: WM_CLOSE destroys the window.
@@ -123,6 +124,11 @@ public:
     bool loadScript(const std::string& path, std::string* error);
     void setScript(std::vector<ScriptCommand> commands);
     ScriptPlayer* script() { return script_.get(); }
+    // The own menus, for the script's "item NAME" (null: none).
+    void setScriptItemLocator(ScriptItemLocator* locator) { itemLocator_ = locator; }
+    ScriptItemLocator* scriptItemLocator() const { return itemLocator_; }
+    // True when the script stopped at a command it could not carry out.
+    bool scriptFailed() const;
     // Writes what the screen shows as PNG.
     bool screenshot(const std::string& path, std::string* error = nullptr);
     void setScreenshotAtExit(const std::string& path) { exitScreenshot_ = path; }
@@ -171,6 +177,7 @@ private:
     std::vector<Modal> modal_;
     std::optional<int> pendingAnswer_;
     std::unique_ptr<ScriptPlayer> script_;
+    ScriptItemLocator* itemLocator_ = nullptr;
     std::string exitScreenshot_;
     bool exitScreenshotWritten_ = false;
     bool closeWhenIdle_ = true;

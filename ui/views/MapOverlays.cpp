@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/gui/Style.h"
+
 namespace trek {
 
 namespace {
@@ -219,7 +221,7 @@ void DrawSelector(Canvas& canvas, const Rect& view, int entry, int entries, int 
     canvas.polygon(right);
     char text[32];
     std::snprintf(text, sizeof text, "%d/%d", entry, entries);
-    canvas.setFont(BoldFont(12 * s));
+    canvas.setFont(platform::Style::forScale(s).views.scaleList);
     canvas.setTextColor(0x000000);
     canvas.setBackgroundMode(platform::BackgroundMode::Transparent);
     canvas.drawText(text, Rect{box.left, box.bottom + 1, box.right, box.bottom + 16 * s},
@@ -246,7 +248,7 @@ void DrawNorthArrow(Canvas& canvas, const Rect& view, double dx, double dy, int 
     canvas.polygon(northHalf);
     canvas.setBrush({0xFFFFFF});
     canvas.polygon(southHalf);
-    canvas.setFont(BoldFont(10 * s));
+    canvas.setFont(platform::Style::forScale(s).views.northArrow);
     canvas.setTextColor(0x000000);
     canvas.setBackgroundMode(platform::BackgroundMode::Transparent);
     const Point n = at(r + 7 * s, 0);
@@ -263,7 +265,7 @@ void DrawReferenceMarker(Canvas& canvas, Point at, int number, int s) {
     canvas.line(at.x, at.y - r - 3 * s, at.x, at.y + r + 3 * s);
     char text[16];
     std::snprintf(text, sizeof text, "%d", number);
-    canvas.setFont(BoldFont(11 * s));
+    canvas.setFont(platform::Style::forScale(s).views.targetNumber);
     canvas.setTextColor(0x0000FF);
     canvas.setBackgroundMode(platform::BackgroundMode::Transparent);
     canvas.textOut(at.x + r + 2 * s, at.y - r - 12 * s, text);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/gui/Style.h"
+
 namespace trek {
 
 namespace {
@@ -78,10 +80,7 @@ void DrawScaleBar(platform::Canvas& canvas, const platform::Rect& view, double m
     canvas.fillRect(bar.inflate(1, 1), 0xFFFFFF);
     canvas.fillRect({bar.left, bar.top, bar.left + length / 2, bar.bottom}, 0x000000);
     canvas.frameRect(bar, 0x000000, 1);
-    platform::Font font;
-    font.height = -12 * s;
-    font.weight = 700;
-    canvas.setFont(font);
+    canvas.setFont(platform::Style::forScale(s).views.scaleBar);
     canvas.setTextColor(0x000000);
     canvas.setBackgroundMode(platform::BackgroundMode::Opaque);
     canvas.setBackgroundColor(0xFFFFFF);

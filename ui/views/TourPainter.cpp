@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/gui/Style.h"
 #include "tours/PoiSymbols.h"
 #include "tours/TourTime.h"
 #include "ui/views/MapOverlays.h"
@@ -270,9 +271,7 @@ void TourPainter::onTimeMark(uint32_t time) {
     canvas_.line(p.x - 6, p.y - 6, p.x + 6, p.y - 6);
     const std::string label = TimeMarkLabel(time, options_.timeMarkTime, options_.timeMarkDate);
     if (label.empty()) return;
-    platform::Font font;
-    font.height = -11 * s_;
-    canvas_.setFont(font);
+    canvas_.setFont(platform::Style::forScale(s_).views.timeMark);
     canvas_.setTextColor(kMarkColour);
     canvas_.setBackgroundMode(platform::BackgroundMode::Transparent);
     const int w = canvas_.textExtent(label).width;

@@ -18,6 +18,7 @@
 #include "platform/io/Network.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiMessages.h"
+#include "platform/gui/Style.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 #include "settings/FlagWords.h"
@@ -161,7 +162,7 @@ bool TrackingView::onMessage(const platform::Message& m, int64_t& result) {
         case platform::WM_MOUSEMOVE: {
             if (!dragFrom_) return false;
             const int dx = dragFrom_->x - at.x, dy = dragFrom_->y - at.y;
-            if (!dragged_ && std::abs(dx) + std::abs(dy) < 4 * s()) return true;
+            if (!dragged_ && std::abs(dx) + std::abs(dy) < platform::Style::forScale(s()).views.dragSlop) return true;
             dragged_ = true;
             mode_ = ViewMode::Free;
             MapDrawStopFlag() = true;

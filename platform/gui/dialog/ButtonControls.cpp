@@ -16,11 +16,11 @@ void ButtonControl::paint(Canvas& c) {
     Rect r = window_.clientRect();
     bool focused = window_.system().focus() == &window_;
     bool isDefault = style_ & BS_DEFPUSHBUTTON;
-    c.setPen(Pen{focused || isDefault ? kit::kHighlight : kit::kBorder, (focused || isDefault ? 2 : 1) * s()});
-    c.setBrush(Brush{pressed_ ? kit::kHighlight : kit::kFace});
-    c.roundRect(r, 4 * s());
-    if (pressed_) c.setTextColor(kit::kWhite);
-    c.drawText(text_, r.inflate(-4 * s(), 0), DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    c.setPen(Pen{focused || isDefault ? look().highlight : look().borderColour, focused || isDefault ? look().focusBorder : look().line});
+    c.setBrush(Brush{pressed_ ? look().highlight : look().face});
+    c.roundRect(r, look().corner);
+    if (pressed_) c.setTextColor(look().white);
+    c.drawText(text_, r.inflate(-look().inset, 0), DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
 }
 
 void ButtonControl::mouseDown(Point) {
@@ -63,12 +63,12 @@ void CheckBoxControl::clicked() {
 }
 
 void CheckBoxControl::drawMark(Canvas& c, const Rect& box) {
-    c.setPen(Pen{kit::kBorder, 1});
-    c.setBrush(Brush{enabled() ? kit::kWhite : kit::kFace});
+    c.setPen(Pen{look().borderColour, 1});
+    c.setBrush(Brush{enabled() ? look().white : look().face});
     c.rectangle(box);
     if (!checked_) return;
     int u = box.width();
-    c.setPen(Pen{enabled() ? kit::kText : kit::kGrey, std::max(2, u / 8)});
+    c.setPen(Pen{enabled() ? look().text : look().grey, std::max(2, u / 8)});
     Point tick[] = {{box.left + u / 5, box.top + u / 2},
                     {box.left + u * 2 / 5, box.top + u * 3 / 4},
                     {box.left + u * 4 / 5, box.top + u / 4}};
@@ -77,11 +77,11 @@ void CheckBoxControl::drawMark(Canvas& c, const Rect& box) {
 
 void CheckBoxControl::paint(Canvas& c) {
     Rect r = window_.clientRect();
-    int box = 20 * s();
-    Rect boxRect = Rect::fromSize(2 * s(), (r.height() - box) / 2, box, box);
+    int box = look().checkBox;
+    Rect boxRect = Rect::fromSize(look().small, (r.height() - box) / 2, box, box);
     drawMark(c, boxRect);
-    if (window_.system().focus() == &window_) c.frameRect(r, kit::kHighlight, 1);
-    c.drawText(text_, Rect{boxRect.right + 6 * s(), 0, r.right, r.bottom},
+    if (window_.system().focus() == &window_) c.frameRect(r, look().highlight, 1);
+    c.drawText(text_, Rect{boxRect.right + look().checkGap, 0, r.right, r.bottom},
                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
 }
 
@@ -96,12 +96,12 @@ void RadioControl::clicked() {
 }
 
 void RadioControl::drawMark(Canvas& c, const Rect& box) {
-    c.setPen(Pen{kit::kBorder, 1});
-    c.setBrush(Brush{enabled() ? kit::kWhite : kit::kFace});
+    c.setPen(Pen{look().borderColour, 1});
+    c.setBrush(Brush{enabled() ? look().white : look().face});
     c.ellipse(box);
     if (!checked_) return;
     c.setPen(Pen{0, 1, PenStyle::Null});
-    c.setBrush(Brush{enabled() ? kit::kText : kit::kGrey});
+    c.setBrush(Brush{enabled() ? look().text : look().grey});
     c.ellipse(box.inflate(-box.width() / 4, -box.height() / 4));
 }
 

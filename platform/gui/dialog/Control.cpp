@@ -26,7 +26,7 @@ int64_t Control::notify(NotifyHeader& header) {
 }
 
 void Control::drawFrame(Canvas& c, const Rect& r, uint32_t fill) const {
-    c.setPen(Pen{kit::kBorder, 1});
+    c.setPen(Pen{look().borderColour, 1});
     c.setBrush(Brush{fill});
     c.rectangle(r);
 }
@@ -38,7 +38,7 @@ int64_t Control::handle(const Message& m) {
             Canvas c = window_.canvas();
             c.setFont(font());
             c.setBackgroundMode(BackgroundMode::Transparent);
-            c.setTextColor(enabled() ? kit::kText : kit::kGrey);
+            c.setTextColor(enabled() ? look().text : look().grey);
             paint(c);
             return 0;
         }

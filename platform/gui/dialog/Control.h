@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gui/Canvas.h"
+#include "platform/gui/Style.h"
 #include "platform/gui/GuiMessages.h"
 #include "platform/gui/Window.h"
 
@@ -81,8 +82,10 @@ protected:
     void notify(uint32_t code);          // WM_COMMAND to the dialog
     int64_t notify(NotifyHeader& header);  // WM_NOTIFY to the dialog
     int s() const;                        // display scale
-    int rowHeight() const { return 32 * s(); }
-    Font font(int weight = 400) const { return Font{"Arial", -13 * s(), weight}; }
+    // Sizes, fonts and colours of the kit at this display scale.
+    const Style::Dialogs& look() const { return Style::forScale(s()).dialogs; }
+    int rowHeight() const { return look().row; }
+    Font font(int weight = 400) const { return weight >= 700 ? look().bold : look().font; }
     void drawFrame(Canvas& c, const Rect& r, uint32_t fill) const;
     bool pressed_ = false;
 
@@ -93,15 +96,5 @@ protected:
     std::string text_;
 };
 
-// Colours of the kit (COLORREF).
-namespace kit {
-constexpr uint32_t kFace = 0xE0E0E0;
-constexpr uint32_t kBorder = 0x808080;
-constexpr uint32_t kText = 0x000000;
-constexpr uint32_t kGrey = 0x808080;
-constexpr uint32_t kHighlight = 0xFF8000;  // a clear blue
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kDialog = 0xF7F3F0;
-}  // namespace kit
 
 }  // namespace trek::platform

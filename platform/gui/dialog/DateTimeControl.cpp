@@ -81,7 +81,7 @@ void DateTimeControl::step(int part, int delta) {
 
 Rect DateTimeControl::partRect(int part) const {
     // Parts share the width in proportion to their digits (4-2-2 for dates, 2-2-2 for times).
-    Rect r = window_.clientRect().inflate(-4 * s(), 0);
+    Rect r = window_.clientRect().inflate(-look().inset, 0);
     int weights[3] = {time_ ? 2 : 4, 2, 2};
     int total = weights[0] + weights[1] + weights[2];
     int left = r.left;
@@ -92,8 +92,8 @@ Rect DateTimeControl::partRect(int part) const {
 void DateTimeControl::paint(Canvas& c) {
     Rect r = window_.clientRect();
     bool focused = window_.system().focus() == &window_;
-    c.setPen(Pen{focused ? kit::kHighlight : kit::kBorder, focused ? 2 * s() : 1});
-    c.setBrush(Brush{enabled() ? kit::kWhite : kit::kFace});
+    c.setPen(Pen{focused ? look().highlight : look().borderColour, focused ? look().focusBorder : look().border});
+    c.setBrush(Brush{enabled() ? look().white : look().face});
     c.rectangle(r);
     std::string t = text();
     std::string parts[3] = {time_ ? t.substr(0, 2) : t.substr(0, 4), time_ ? t.substr(3, 2) : t.substr(5, 2),
@@ -101,20 +101,21 @@ void DateTimeControl::paint(Canvas& c) {
     const char* separator = time_ ? ":" : "-";
     for (int i = 0; i < 3; ++i) {
         Rect p = partRect(i);
-        if (focused && i == part_) c.fillRect(p.inflate(-2 * s(), -3 * s()), kit::kHighlight);
-        c.setTextColor(focused && i == part_ ? kit::kWhite : enabled() ? kit::kText : kit::kGrey);
+        if (focused && i == part_) c.fillRect(p.inflate(-look().small, -look().tick), look().highlight);
+        c.setTextColor(focused && i == part_ ? look().white : enabled() ? look().text : look().grey);
         c.drawText(parts[i], p, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         // Small arrows say that the upper half counts up and the lower half down.
         int cx = (p.left + p.right) / 2;
-        c.setPen(Pen{kit::kGrey, 1, PenStyle::Null});
-        c.setBrush(Brush{kit::kGrey});
-        Point up[] = {{cx - 3 * s(), p.top + 6 * s()}, {cx + 3 * s(), p.top + 6 * s()}, {cx, p.top + 3 * s()}};
-        Point down[] = {{cx - 3 * s(), p.bottom - 6 * s()}, {cx + 3 * s(), p.bottom - 6 * s()}, {cx, p.bottom - 3 * s()}};
+        c.setPen(Pen{look().grey, 1, PenStyle::Null});
+        c.setBrush(Brush{look().grey});
+        const int a = look().tick;
+        Point up[] = {{cx - a, p.top + 2 * a}, {cx + a, p.top + 2 * a}, {cx, p.top + a}};
+        Point down[] = {{cx - a, p.bottom - 2 * a}, {cx + a, p.bottom - 2 * a}, {cx, p.bottom - a}};
         c.polygon(up);
         c.polygon(down);
         if (i < 2) {
-            c.setTextColor(enabled() ? kit::kText : kit::kGrey);
-            c.drawText(separator, Rect{p.right - 4 * s(), p.top, p.right + 4 * s(), p.bottom}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            c.setTextColor(enabled() ? look().text : look().grey);
+            c.drawText(separator, Rect{p.right - look().inset, p.top, p.right + look().inset, p.bottom}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
     }
 }

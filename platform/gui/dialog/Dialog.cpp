@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/gui/Style.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/dialog/ButtonControls.h"
@@ -73,7 +74,12 @@ Dialog::~Dialog() {
     }
 }
 
-int Dialog::captionHeight() const { return 26 * scale_; }
+namespace {
+// The dialog's own scale: the display's, or 1 for a template that would not fit.
+const Style::Dialogs& Look(int scale) { return Style::forScale(scale).dialogs; }
+}  // namespace
+
+int Dialog::captionHeight() const { return Look(scale_).caption; }
 
 bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
     Rect screen = system_.screenRect();
@@ -89,7 +95,7 @@ bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
             need.height = std::max(need.height, ct.rect.bottom);
         }
     }
-    if (scale_ > 1 && (need.width * scale_ > screen.width() || need.height * scale_ + 26 * scale_ > screen.height()))
+    if (scale_ > 1 && (need.width * scale_ > screen.width() || need.height * scale_ + Look(scale_).caption > screen.height()))
         scale_ = 1;
     const int s = scale_;
     caption_ = t.caption;
@@ -105,7 +111,7 @@ bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
     d.className = "Dialog";
     d.title = t.caption;
     d.rect = r;
-    d.background = kit::kDialog;
+    d.background = Look(scale_).dialog;
     d.topmost = true;
     d.visible = true;
     window_ = system_.create(d, [this](Window& w, const Message& m) { return windowProc(w, m); });
@@ -119,7 +125,7 @@ bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
         bd.className = "DialogBody";
         bd.parent = window_;
         bd.rect = {0, captionHeight(), r.width(), r.height()};
-        bd.background = kit::kDialog;
+        bd.background = Look(scale_).dialog;
         bd.visible = true;
         body_ = system_.create(bd, [this](Window& w, const Message& m) { return bodyProc(w, m); });
         if (body_) {
@@ -252,11 +258,11 @@ int64_t Dialog::bodyProc(Window& w, const Message& m) {
         case WM_PAINT: {
             Canvas c = w.canvas();
             Rect all = w.clientRect();
-            c.fillRect(all, kit::kDialog);
+            c.fillRect(all, Look(scale_).dialog);
             int total = all.height() + maxScroll_;
             int bar = std::max(8, all.height() * all.height() / std::max(1, total));
             int at = (all.height() - bar) * scrollY_ / std::max(1, maxScroll_);
-            c.fillRect({all.right - 4 * scale_, at, all.right, at + bar}, kit::kBorder);
+            c.fillRect({all.right - 4 * scale_, at, all.right, at + bar}, Look(scale_).borderColour);
             return 0;
         }
         default: return 0;
@@ -264,16 +270,15 @@ int64_t Dialog::bodyProc(Window& w, const Message& m) {
 }
 
 void Dialog::paint(Canvas& c) {
-    const int s = scale_;
     Rect all = window_->clientRect();
-    c.fillRect(all, kit::kDialog);
+    c.fillRect(all, Look(scale_).dialog);
     Rect caption{0, 0, all.right, captionHeight()};
-    c.fillRect(caption, kit::kHighlight);
-    c.setFont(Font{"Arial", -13 * s, 700});
+    c.fillRect(caption, Look(scale_).highlight);
+    c.setFont(Look(scale_).bold);
     c.setBackgroundMode(BackgroundMode::Transparent);
-    c.setTextColor(kit::kWhite);
-    c.drawText(caption_, caption.inflate(-6 * s, 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    c.frameRect(all, kit::kBorder, 1);
+    c.setTextColor(Look(scale_).white);
+    c.drawText(caption_, caption.inflate(-Look(scale_).captionInset, 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    c.frameRect(all, Look(scale_).borderColour, 1);
 }
 
 void Dialog::end(int result) {

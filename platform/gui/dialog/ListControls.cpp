@@ -48,7 +48,7 @@ void RowListControl::tapRow(int row) {
 
 void RowListControl::paint(Canvas& c) {
     Rect all = window_.clientRect();
-    drawFrame(c, all, kit::kWhite);
+    drawFrame(c, all, look().white);
     paintHeader(c);
     c.intersectClip(Rect{1, headerHeight(), all.right - 1, all.bottom - 1});
     int first = topRow();
@@ -56,10 +56,10 @@ void RowListControl::paint(Canvas& c) {
         Rect r = rowRect(row);
         if (r.top >= all.bottom) break;
         bool selected = row == selected_;
-        if (selected) c.fillRect(r, kit::kHighlight);
-        c.setTextColor(!enabled() ? kit::kGrey : selected ? kit::kWhite : kit::kText);
+        if (selected) c.fillRect(r, look().highlight);
+        c.setTextColor(!enabled() ? look().grey : selected ? look().white : look().text);
         paintRow(c, row, r, selected);
-        c.fillRect({r.left, r.bottom - 1, r.right, r.bottom}, kit::kFace);
+        c.fillRect({r.left, r.bottom - 1, r.right, r.bottom}, look().face);
     }
 }
 
@@ -72,7 +72,7 @@ void RowListControl::mouseDown(Point p) {
 
 void RowListControl::mouseMove(Point p, bool down) {
     if (!down || window_.system().capture() != &window_) return;
-    if (!dragging_ && std::abs(p.y - downAt_.y) < 8 * s()) return;
+    if (!dragging_ && std::abs(p.y - downAt_.y) < look().dragSlop) return;
     dragging_ = true;
     scroll_ = downScroll_ - (p.y - downAt_.y);
     clampScroll();
@@ -148,7 +148,7 @@ std::string ListBoxControl::itemText(int index) const {
 }
 
 void ListBoxControl::paintRow(Canvas& c, int row, const Rect& r, bool) {
-    c.drawText(items_[row], r.inflate(-6 * s(), 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    c.drawText(items_[row], r.inflate(-look().textInset, 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
 
 // ---- combo box ---------------------------------------------------------------
@@ -204,18 +204,19 @@ void ComboBoxControl::setCurSel(int index) {
 void ComboBoxControl::paint(Canvas& c) {
     Rect r = window_.clientRect();
     bool focused = window_.system().focus() == &window_;
-    c.setPen(Pen{focused ? kit::kHighlight : kit::kBorder, focused ? 2 * s() : 1});
-    c.setBrush(Brush{enabled() ? kit::kWhite : kit::kFace});
+    c.setPen(Pen{focused ? look().highlight : look().borderColour, focused ? look().focusBorder : look().border});
+    c.setBrush(Brush{enabled() ? look().white : look().face});
     c.rectangle(r);
-    int arrow = std::min(r.height(), 28 * s());
+    int arrow = std::min(r.height(), look().comboArrow);
     Rect button{r.right - arrow, r.top, r.right, r.bottom};
-    c.fillRect(button.inflate(-2 * s(), -2 * s()), kit::kFace);
+    c.fillRect(button.inflate(-look().small, -look().small), look().face);
     int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
-    Point tri[] = {{cx - 5 * s(), cy - 2 * s()}, {cx + 5 * s(), cy - 2 * s()}, {cx, cy + 4 * s()}};
-    c.setPen(Pen{kit::kText, 1});
-    c.setBrush(Brush{enabled() ? kit::kText : kit::kGrey});
+    const int a = look().arrow;
+    Point tri[] = {{cx - a, cy - look().small}, {cx + a, cy - look().small}, {cx, cy + look().inset}};
+    c.setPen(Pen{look().text, 1});
+    c.setBrush(Brush{enabled() ? look().text : look().grey});
     c.polygon(tri);
-    c.drawText(text(), Rect{r.left + 6 * s(), r.top, button.left - 2 * s(), r.bottom},
+    c.drawText(text(), Rect{r.left + look().textInset, r.top, button.left - look().small, r.bottom},
                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
 
@@ -269,7 +270,7 @@ void ComboBoxControl::showDropDown(bool show) {
     d.className = "ComboLBox";
     d.parent = &parent;
     d.rect = {field.left, top, field.right, top + height};
-    d.background = kit::kWhite;
+    d.background = look().white;
     dropWindow_ = system.create(d, [this](Window& w, const Message& m) { return dropProc(w, m); });
     system.setCapture(dropWindow_);
 }
@@ -282,13 +283,13 @@ int64_t ComboBoxControl::dropProc(Window& w, const Message& m) {
             c.setFont(font());
             c.setBackgroundMode(BackgroundMode::Transparent);
             Rect all = w.clientRect();
-            drawFrame(c, all, kit::kWhite);
+            drawFrame(c, all, look().white);
             for (int i = dropTop_; i < count(); ++i) {
                 Rect r{1, 1 + (i - dropTop_) * rowHeight(), all.right - 1, 1 + (i - dropTop_ + 1) * rowHeight()};
                 if (r.top >= all.bottom - 1) break;
-                if (i == selected_) c.fillRect(r, kit::kHighlight);
-                c.setTextColor(i == selected_ ? kit::kWhite : kit::kText);
-                c.drawText(items_[i], r.inflate(-6 * s(), 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+                if (i == selected_) c.fillRect(r, look().highlight);
+                c.setTextColor(i == selected_ ? look().white : look().text);
+                c.drawText(items_[i], r.inflate(-look().textInset, 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
             }
             return 0;
         }
@@ -395,16 +396,16 @@ std::string ListViewControl::cellText(int row, int column) {
 void ListViewControl::paintHeader(Canvas& c) {
     Rect all = window_.clientRect();
     Rect header{1, 1, all.right - 1, headerHeight()};
-    c.fillRect(header, kit::kFace);
-    c.setTextColor(kit::kText);
+    c.fillRect(header, look().face);
+    c.setTextColor(look().text);
     c.setFont(font(700));
     int x = 0;
     for (const auto& col : columns_) {
         int w = col.width * s();
-        c.drawText(col.title, Rect{x + 4 * s(), header.top, x + w - 2 * s(), header.bottom},
+        c.drawText(col.title, Rect{x + look().inset, header.top, x + w - look().small, header.bottom},
                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
         x += w;
-        c.fillRect({x - 1, header.top + 3 * s(), x, header.bottom - 3 * s()}, kit::kBorder);
+        c.fillRect({x - 1, header.top + look().tick, x, header.bottom - look().tick}, look().borderColour);
     }
     c.setFont(font());
 }
@@ -414,7 +415,7 @@ void ListViewControl::paintRow(Canvas& c, int row, const Rect& r, bool) {
     int columns = std::max<int>(1, static_cast<int>(columns_.size()));
     for (int col = 0; col < columns; ++col) {
         int w = col < static_cast<int>(columns_.size()) ? columns_[col].width * s() : r.width();
-        c.drawText(cellText(row, col), Rect{x + 4 * s(), r.top, x + w - 2 * s(), r.bottom},
+        c.drawText(cellText(row, col), Rect{x + look().inset, r.top, x + w - look().small, r.bottom},
                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
         x += w;
     }

@@ -127,7 +127,7 @@ public:
     std::string cellText(int row, int column);
 
 protected:
-    int headerHeight() const override { return 26 * s(); }
+    int headerHeight() const override { return look().header; }
     void paintHeader(Canvas& c) override;
     void paintRow(Canvas& c, int row, const Rect& r, bool selected) override;
     void selectionChanged() override;

@@ -21,10 +21,10 @@ void ProgressBarControl::setPos(int pos) {
 
 void ProgressBarControl::paint(Canvas& c) {
     Rect r = window_.clientRect();
-    drawFrame(c, r, kit::kWhite);
-    Rect inner = r.inflate(-2 * s(), -2 * s());
+    drawFrame(c, r, look().white);
+    Rect inner = r.inflate(-look().small, -look().small);
     int filled = static_cast<int>(static_cast<int64_t>(inner.width()) * (pos_ - low_) / (high_ - low_));
-    c.fillRect({inner.left, inner.top, inner.left + filled, inner.bottom}, kit::kHighlight);
+    c.fillRect({inner.left, inner.top, inner.left + filled, inner.bottom}, look().highlight);
 }
 
 void ScrollBarControl::setRange(int low, int high) {
@@ -65,7 +65,7 @@ Rect ScrollBarControl::thumbRect() const {
     Rect r = window_.clientRect();
     int track = (vertical() ? r.height() : r.width()) - 2 * arrowSize();
     int span = std::max(1, high_ - low_ + 1);
-    int size = std::clamp(page_ > 0 ? track * page_ / span : track / 10, std::min(track, 20 * s()), track);
+    int size = std::clamp(page_ > 0 ? track * page_ / span : track / 10, std::min(track, look().thumbMin), track);
     int range = std::max(1, span - std::max(page_, 1));
     int offset = arrowSize() + static_cast<int>(static_cast<int64_t>(track - size) * (pos_ - low_) / range);
     return vertical() ? Rect{0, offset, r.right, offset + size} : Rect{offset, 0, offset + size, r.bottom};
@@ -83,14 +83,14 @@ int ScrollBarControl::positionAt(int pixel) const {
 
 void ScrollBarControl::paint(Canvas& c) {
     Rect r = window_.clientRect();
-    c.fillRect(r, kit::kFace);
-    c.setPen(Pen{kit::kBorder, 1});
-    c.setBrush(Brush{kit::kWhite});
+    c.fillRect(r, look().face);
+    c.setPen(Pen{look().borderColour, 1});
+    c.setBrush(Brush{look().white});
     for (Rect a : {lineUpRect(), lineDownRect()}) {
         c.rectangle(a);
-        int cx = (a.left + a.right) / 2, cy = (a.top + a.bottom) / 2, u = 5 * s();
+        int cx = (a.left + a.right) / 2, cy = (a.top + a.bottom) / 2, u = look().arrow;
         bool first = a == lineUpRect();
-        c.setBrush(Brush{enabled() ? kit::kText : kit::kGrey});
+        c.setBrush(Brush{enabled() ? look().text : look().grey});
         if (vertical()) {
             Point tri[] = {{cx - u, first ? cy + u / 2 : cy - u / 2}, {cx + u, first ? cy + u / 2 : cy - u / 2},
                            {cx, first ? cy - u / 2 : cy + u / 2}};
@@ -100,11 +100,11 @@ void ScrollBarControl::paint(Canvas& c) {
                            {first ? cx - u / 2 : cx + u / 2, cy}};
             c.polygon(tri);
         }
-        c.setBrush(Brush{kit::kWhite});
+        c.setBrush(Brush{look().white});
     }
-    c.setBrush(Brush{dragging_ ? kit::kHighlight : kit::kBorder});
-    c.setPen(Pen{kit::kBorder, 1});
-    c.rectangle(thumbRect().inflate(vertical() ? -2 * s() : 0, vertical() ? 0 : -2 * s()));
+    c.setBrush(Brush{dragging_ ? look().highlight : look().borderColour});
+    c.setPen(Pen{look().borderColour, 1});
+    c.rectangle(thumbRect().inflate(vertical() ? -look().small : 0, vertical() ? 0 : -look().small));
 }
 
 void ScrollBarControl::report(uint32_t code, int position) {

@@ -54,10 +54,10 @@ void EditControl::changed() {
 void EditControl::paint(Canvas& c) {
     Rect r = window_.clientRect();
     bool focused = window_.system().focus() == &window_;
-    c.setPen(Pen{focused ? kit::kHighlight : kit::kBorder, focused ? 2 * s() : 1});
-    c.setBrush(Brush{enabled() ? kit::kWhite : kit::kFace});
+    c.setPen(Pen{focused ? look().highlight : look().borderColour, focused ? look().focusBorder : look().border});
+    c.setBrush(Brush{enabled() ? look().white : look().face});
     c.rectangle(r);
-    Rect inner = r.inflate(-5 * s(), -2 * s());
+    Rect inner = r.inflate(-look().editInset, -look().small);
     c.intersectClip(inner);
     std::string text = shown();
     size_t caretShown = (style_ & ES_PASSWORD) ? 0 : caret_;
@@ -69,14 +69,14 @@ void EditControl::paint(Canvas& c) {
     int lh = c.lineHeight();
     int y = inner.top + (inner.height() - lh) / 2;
     c.textOut(inner.left - scroll_, y, text);
-    if (focused) c.fillRect(Rect::fromSize(inner.left + caretX - scroll_, y, std::max(1, s()), lh), kit::kText);
+    if (focused) c.fillRect(Rect::fromSize(inner.left + caretX - scroll_, y, std::max(1, s()), lh), look().text);
 }
 
 void EditControl::mouseDown(Point p) {
     // The caret goes to the character boundary nearest to the tap.
     Canvas c = window_.canvas();
     c.setFont(font());
-    int x = p.x - 5 * s() + scroll_;
+    int x = p.x - look().editInset + scroll_;
     size_t best = 0;
     int bestDistance = 1 << 30;
     for (size_t pos = 0;;) {

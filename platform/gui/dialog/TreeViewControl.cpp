@@ -117,13 +117,13 @@ void TreeViewControl::rebuild() {
     invalidate();
 }
 
-int TreeViewControl::indent(Item item) const { return 4 * s() + nodes_[item].depth * 20 * s(); }
+int TreeViewControl::indent(Item item) const { return look().inset + nodes_[item].depth * look().treeIndent; }
 
 Rect TreeViewControl::expanderRect(Item item) const {
     int row = rowOf(item);
     if (row < 0) return {};
     Rect r = rowRect(row);
-    int box = 24 * s();
+    int box = look().treeBox;
     return Rect::fromSize(indent(item), r.top + (r.height() - box) / 2, box, box);
 }
 
@@ -131,40 +131,40 @@ Rect TreeViewControl::checkBoxRect(Item item) const {
     if (!checkBoxes_) return {};
     Rect e = expanderRect(item);
     if (e.empty()) return {};
-    return Rect::fromSize(e.right + 2 * s(), e.top, e.width(), e.height());
+    return Rect::fromSize(e.right + look().small, e.top, e.width(), e.height());
 }
 
 void TreeViewControl::paintRow(Canvas& c, int row, const Rect& r, bool selected) {
     Item item = visible_[row];
     const Node& n = nodes_[item];
     Rect e = expanderRect(item);
-    uint32_t ink = selected ? kit::kWhite : kit::kText;
+    uint32_t ink = selected ? look().white : look().text;
     if (!n.children.empty()) {
-        Rect box = e.inflate(-6 * s(), -6 * s());
+        Rect box = e.inflate(-look().textInset, -look().textInset);
         c.setPen(Pen{ink, 1});
         c.setBrush(Brush::hollow());
         c.rectangle(box);
         int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-        c.fillRect({box.left + 2 * s(), cy, box.right - 2 * s(), cy + std::max(1, s())}, ink);
-        if (!n.expanded) c.fillRect({cx, box.top + 2 * s(), cx + std::max(1, s()), box.bottom - 2 * s()}, ink);
+        c.fillRect({box.left + look().small, cy, box.right - look().small, cy + look().line}, ink);
+        if (!n.expanded) c.fillRect({cx, box.top + look().small, cx + look().line, box.bottom - look().small}, ink);
     }
-    int textLeft = e.right + 2 * s();
+    int textLeft = e.right + look().small;
     if (checkBoxes_) {
-        Rect box = checkBoxRect(item).inflate(-3 * s(), -3 * s());
-        c.setPen(Pen{kit::kBorder, 1});
-        c.setBrush(Brush{kit::kWhite});
+        Rect box = checkBoxRect(item).inflate(-look().tick, -look().tick);
+        c.setPen(Pen{look().borderColour, 1});
+        c.setBrush(Brush{look().white});
         c.rectangle(box);
         if (n.checked) {
             int u = box.width();
-            c.setPen(Pen{kit::kText, std::max(2, u / 8)});
+            c.setPen(Pen{look().text, std::max(2, u / 8)});
             Point tick[] = {{box.left + u / 5, box.top + u / 2},
                             {box.left + u * 2 / 5, box.top + u * 3 / 4},
                             {box.left + u * 4 / 5, box.top + u / 4}};
             c.polyline(tick);
         }
-        textLeft = checkBoxRect(item).right + 4 * s();
+        textLeft = checkBoxRect(item).right + look().inset;
     }
-    c.drawText(n.text, Rect{textLeft, r.top, r.right - 4 * s(), r.bottom},
+    c.drawText(n.text, Rect{textLeft, r.top, r.right - look().inset, r.bottom},
                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
 

@@ -1,0 +1,294 @@
+#include "app/ShellMenus.h"
+
+#include <cstdio>
+
+#include "app/CatalogueBridge.h"
+#include "app/Shell.h"
+#include "app/Trace.h"
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
+#include "platform/gui/GuiMessages.h"
+#include "settings/LanguageTable.h"
+#include "settings/Settings.h"
+#include "maps/image/RasterMap.h"
+#include "tours/Tour.h"
+#include "ui/menus/MenuExtensions.h"
+#include "ui/views/PoiSymbols.h"
+#include "ui/views/TrackingView.h"
+
+namespace trek {
+
+namespace {
+
+// The device that drives the menus by its keys alone.
+constexpr const char* kKeysOnlyOem = "PLATFORM_OEM";
+// The display-driver orientations in the order "view_rotate" walks them.
+constexpr int kOrientations[] = {0, 1, 2, 4};
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+ShellMenus::ShellMenus(Shell& shell) : shell_(shell) {
+    UserControls::Environment env;
+    env.system = &shell_.system_;
+    env.main = shell_.main_;
+    env.closed = [this] { closed(); };
+    env.tapsIgnored = shell_.settings_.oem() == kKeysOnlyOem;
+    env.trace = [](const std::string& text) { ShellTrace("%s", text.c_str()); };
+    toolkit_ = std::make_unique<UserControls>(env);
+    MenuTreeOptions options;
+    options.dastra = isDastra();
+    options.tourFilter = UiString(52);
+    options.mapFilter = UiString(65);
+    MenuTree tree = BuildMenuTree(*toolkit_, options);
+    commands_ = std::make_unique<MenuCommands>(*this, tree);
+    toolkit_->setHandler(commands_.get());
+    toolkit_->layout();
+}
+
+ShellMenus::~ShellMenus() {
+    toolkit_->setHandler(nullptr);
+    commands_.reset();
+    toolkit_.reset();
+}
+
+bool ShellMenus::takeKey() {
+    bool taken = toolkit_->keyTaken();
+    toolkit_->clearKeyTaken();
+    return taken;
+}
+
+void ShellMenus::openSettings() { toolkit_->open(commands_->tree().system); }
+
+void ShellMenus::toggleLists() {
+    if (toolkit_->isOpen()) toolkit_->close();
+    else toolkit_->open(commands_->tree().maps);
+}
+
+// The end of "close": settings saved with their backup, the views drawn anew.
+void ShellMenus::closed() {
+    if (const MenuExtension* lists = FindMenuExtension(kMenusClosedHook); lists && lists->execute) {
+        MenuItem closing;
+        closing.command = kMenusClosedHook;
+        lists->execute(*toolkit_, closing);
+    }
+    shell_.settings_.saveAll(true);
+    shell_.settings_.saveSearchPaths();
+    ViewHost& host = shell_.host_;
+    for (Pane pane : {Pane::A, Pane::B})
+        if (TrackingViewBase* t = host.trackingView(pane)) t->markForRedraw();
+    host.layoutPanes(shell_.main_->clientRect());
+    host.reactivateVisibleViews();
+    shell_.main_->invalidate();
+}
+
+void ShellMenus::trace(const std::string& text) { ShellTrace("%s", text.c_str()); }
+
+void ShellMenus::message(const std::string& text, const std::string& caption) { shell_.message(text, caption); }
+
+// ---- views ----
+
+void ShellMenus::chooseLayout(uint32_t command) { shell_.setLayout(command, true); }
+
+uint32_t ShellMenus::layoutCommand() const { return shell_.host_.layoutCommand(); }
+
+bool ShellMenus::destinationGuidance() const { return shell_.host_.flags().destGuidance() != 0; }
+
+void ShellMenus::setDestinationGuidance(bool on) {
+    shell_.host_.flags().set_destGuidance(on ? 1 : 0);
+    shell_.host_.reactivateVisibleViews();
+}
+
+bool ShellMenus::quickMapSelection() { return shell_.host_.currentTrackingView() != nullptr; }
+
+void ShellMenus::rotateDisplay() {
+    FlagWords& flags = shell_.host_.flags();
+    const int now = static_cast<int>(flags.displayOrientation());
+    size_t i = 0;
+    while (i < std::size(kOrientations) && kOrientations[i] != now) ++i;
+    const int next = kOrientations[(i + 1) % std::size(kOrientations)];
+    flags.set_displayOrientation(static_cast<uint32_t>(next));
+    // This display turns nothing itself: the panes and views are laid out again.
+    shell_.layoutScreen();
+    shell_.host_.reactivateVisibleViews();
+    ShellTrace("display orientation %d", next);
+}
+
+int ShellMenus::displayOrientation() const { return static_cast<int>(shell_.host_.flags().displayOrientation()); }
+
+// ---- recording ----
+
+bool ShellMenus::recording() const { return shell_.recording_.active(); }
+
+bool ShellMenus::recordingPaused() const { return shell_.host_.flags().recordingPaused() != 0; }
+
+void ShellMenus::togglePause() {
+    if (!shell_.recording_.active()) return;
+    TourRecording::TogglePause();
+    ShellTrace("recording %s", recordingPaused() ? "paused" : "resumed");
+}
+
+bool ShellMenus::closeTour() {
+    if (!shell_.recording_.active()) return false;
+    const std::string path = shell_.recording_.tourPath();
+    shell_.showRecordedTour(false);
+    const bool ok = shell_.recording_.close();
+    ShellTrace("tour closed %s", path.c_str());
+    return ok;
+}
+
+std::string ShellMenus::tourFolder() const {
+    const Settings& s = shell_.settings_;
+    const std::string data = s.searchPaths.empty() ? std::string("\\") : s.searchPaths.front();
+    const std::string folder = !s.folders[0].empty() && s.folders[0] != data ? s.folders[0] : platform::JoinDevicePath(data, "Tour");
+    return platform::MapPath(folder);
+}
+
+bool ShellMenus::startTour(const std::string& path, std::string* error) {
+    if (catalogue_bridge::KnowsTour(path)) {
+        if (error) *error = "This map or tour is already present in the manager list!";
+        return false;
+    }
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos) platform::MakeDirectories(path.substr(0, slash));
+    const uint32_t colour = shell_.host_.flags().tourDefColourNew();
+    // The tour being recorded ends where the new one begins.
+    if (shell_.recording_.active()) closeTour();
+    if (!shell_.recording_.startNew(path, colour <= 6 ? static_cast<int>(colour) : 0, error)) return false;
+    catalogue_bridge::AddTourFile(path);
+    shell_.showRecordedTour(true);
+    ShellTrace("recording %s", path.c_str());
+    return true;
+}
+
+bool ShellMenus::writePoi(const std::string& symbol) {
+    if (!shell_.recording_.active()) return false;
+    auto offset = shell_.recording_.recording()->recorder().addLivePoi(symbol);
+    ShellTrace("poi %s %s", symbol.c_str(), offset ? "written" : "failed");
+    shell_.host_.reactivateVisibleViews();
+    return offset.has_value();
+}
+
+std::vector<MenuEnvironment::Symbol> ShellMenus::poiSymbols() const {
+    std::vector<Symbol> out;
+    const PoiSymbolLibrary& library = PoiSymbolLibrary::instance();
+    for (const PoiSymbol& s : library.registry().symbols()) out.push_back({s.name, &library.bitmapFor(s)});
+    return out;
+}
+
+// ---- catalogue ----
+
+std::vector<MenuEnvironment::Entry> ShellMenus::entries(List list) const {
+    std::vector<Entry> out;
+    const Settings& s = shell_.settings_;
+    if (list == List::Maps) {
+        TrackingViewBase* t = shell_.host_.currentTrackingView();
+        const std::string shown = t ? t->selectedMap() : std::string();
+        for (const auto& e : catalogue_bridge::ListMaps())
+            out.push_back({e.name, e.folder.empty() ? std::string() : platform::ToDevicePath(e.folder), e.name == shown, -1});
+        return out;
+    }
+    // Tours and POI lists share the catalogue's tour list; POI lists are named "POI...".
+    for (const auto& e : catalogue_bridge::ListTours()) {
+        const bool poi = platform::StartsWithNoCase(e.name, "POI");
+        if ((list == List::Pois) != poi) continue;
+        out.push_back({e.name, e.folder.empty() ? std::string() : platform::ToDevicePath(e.folder),
+                       platform::EqualsNoCase(e.name, s.selectedTour), e.colour});
+    }
+    return out;
+}
+
+bool ShellMenus::selectMap(const std::string& name) {
+    auto* view = dynamic_cast<TrackingView*>(shell_.host_.currentTrackingView());
+    MapDescription* map = catalogue_bridge::FindMap(name);
+    if (!view || !map) return false;
+    view->selectMap(map, std::nullopt, false);
+    // Shown at its middle, unless it is a tile source (those cover the world).
+    if (auto* image = dynamic_cast<RasterMap*>(map); image && !map->IsTileMap() && image->calibration().calibrated())
+        view->setCentre(image->calibration().PixelToGeo(image->imageWidth() / 2, image->imageHeight() / 2).geo);
+    shell_.host_.reactivateVisibleViews();
+    ShellTrace("map selected %s", name.c_str());
+    return view->selectedMap() == name;
+}
+
+bool ShellMenus::selectTour(const std::string& name) {
+    Settings& s = shell_.settings_;
+    // The selected one again clears the selection.
+    const bool clear = platform::EqualsNoCase(s.selectedTour, name);
+    s.selectedTour = clear ? std::string() : name;
+    shell_.host_.reactivateVisibleViews();
+    ShellTrace("tour %s %s", clear ? "deselected" : "selected", name.c_str());
+    return !clear;
+}
+
+int ShellMenus::stepTourColour(const std::string& name) {
+    const int colour = catalogue_bridge::StepTourColour(name);
+    ShellTrace("tour colour %s %d", name.c_str(), colour);
+    shell_.host_.reactivateVisibleViews();
+    return colour;
+}
+
+void ShellMenus::rescanSearchPaths() { shell_.reloadCatalogue(true); }
+
+void ShellMenus::importTour(const std::string& path) { shell_.importFile(path); }
+
+bool ShellMenus::openMap(const std::string& path, std::string* error) {
+    const bool ok = catalogue_bridge::OpenMap(path, shell_.settings_.eastLetter(), error);
+    ShellTrace("map %s %s", ok ? "opened" : "failed", path.c_str());
+    if (ok) selectMap(BaseName(path));
+    return ok;
+}
+
+// ---- settings and the program ----
+
+std::string ShellMenus::searchPath(int number) const {
+    const auto& paths = shell_.settings_.searchPaths;
+    return number >= 1 && static_cast<size_t>(number) <= paths.size() ? paths[static_cast<size_t>(number - 1)] : std::string();
+}
+
+void ShellMenus::setSearchPath(int number, const std::string& devicePath) {
+    if (number < 1 || number > 9) return;
+    auto& paths = shell_.settings_.searchPaths;
+    if (paths.size() < static_cast<size_t>(number)) paths.resize(static_cast<size_t>(number));
+    paths[static_cast<size_t>(number - 1)] = devicePath;
+    shell_.settings_.saveSearchPaths();
+    ShellTrace("search path %d %s", number, devicePath.c_str());
+    shell_.reloadCatalogue(false);
+}
+
+std::string ShellMenus::deviceFolders() const { return shell_.settings_.deviceSearchPaths; }
+
+bool ShellMenus::isDastra() const { return platform::StartsWithNoCase(shell_.settings_.oem(), "N_HH_DASTRA"); }
+
+int ShellMenus::language() const { return platform::EqualsNoCase(shell_.settings_.languageCode, "DEU") ? 1 : 0; }
+
+void ShellMenus::setLanguage(int language) {
+    Settings& s = shell_.settings_;
+    s.languageCode = language == 1 ? "DEU" : "";
+    s.loadLanguage(s.languageCode);
+    ShellTrace("language %s", language == 1 ? "German" : "English");
+}
+
+void ShellMenus::showInfo() {
+    shell_.message("Trekvane\nOutdoor navigation and track recording.\nData folder: " + platform::DataFolder(), "Info");
+}
+
+void ShellMenus::toBackground() {
+    shell_.host_.flags().set_displayOrientation(static_cast<uint32_t>(shell_.orientation_));
+    shell_.main_->show(false);
+    ShellTrace("in the background");
+}
+
+void ShellMenus::exitProgram() {
+    // The main window goes after the menu's own message has been handled.
+    shell_.main_->post(platform::WM_COMMAND, ID_CMD_DESTROY, 0);
+}
+
+}  // namespace trek

@@ -1,0 +1,657 @@
+#include "ui/menus/MenuCommands.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
+#include "platform/gui/TextLayout.h"
+#include "ui/ViewHost.h"
+#include "ui/menus/MenuExtensions.h"
+
+namespace trek {
+
+using platform::EqualsNoCase;
+using platform::StartsWithNoCase;
+
+// One row per command name; names are compared without case.
+const MenuCommands::Row MenuCommands::kCommands[] = {
+    {"premap_maps", &MenuCommands::openMapList},          // the map list
+    {"premap_tours", &MenuCommands::openTourList},        // the tour menu and list
+    {"premap_pois", &MenuCommands::openPoiList},          // the POI menu and lists
+    {"pre_mapcontext", &MenuCommands::openContext},       // a map entry's menu
+    {"pre_tourcontext", &MenuCommands::openContext},      // a tour entry's menu
+    {"pre_poicontext", &MenuCommands::openContext},       // a POI list entry's menu
+    {"view_page", &MenuCommands::openPage},               // fixed pages of the tree
+    {"tools_page", &MenuCommands::openPage},
+    {"system_page", &MenuCommands::openPage},
+    {"searchpath_page", &MenuCommands::openPage},
+    {"language_page", &MenuCommands::openPage},
+    {"list_folder", &MenuCommands::openPage},             // a folder of a manager list
+    {"tracking_view", &MenuCommands::showLayout},         // the six view layouts
+    {"profile_view", &MenuCommands::showLayout},
+    {"navigation_view", &MenuCommands::showLayout},
+    {"geocaching_view", &MenuCommands::showLayout},
+    {"satellites_view", &MenuCommands::showLayout},
+    {"nmea_view", &MenuCommands::showLayout},
+    {"tools_dest", &MenuCommands::toggleDestination},     // destination guidance on/off
+    {"map_quick", &MenuCommands::quickMap},               // quick map selection
+    {"searchpath_scan", &MenuCommands::scanSearchPaths},  // rescan the search paths
+    {"view_rotate", &MenuCommands::rotateView},           // next display orientation
+    {"pre_poisel", &MenuCommands::openPoiSelector},       // the POI symbols
+    {"pre_selectedpoi", &MenuCommands::choosePoi},        // a symbol chosen
+    {"apply_writepoi", &MenuCommands::writePoi},          // the POI written
+    {"tour_new", &MenuCommands::newTour},                 // the new-tour flow
+    {"newtour_name", &MenuCommands::clearNewTourName},    // tapped: typed again from the start
+    {"apply_newtour", &MenuCommands::applyNewTour},
+    {"cancel", &MenuCommands::cancel},
+    {"tour_pause", &MenuCommands::pauseTour},
+    {"tour_close", &MenuCommands::closeTour},
+    {"map_select", &MenuCommands::selectMap},
+    {"tour_select", &MenuCommands::selectTour},
+    {"tour_colour", &MenuCommands::tourColour},
+    {"sys_info", &MenuCommands::info},
+    {"sys_background", &MenuCommands::background},
+    {"sys_exit", &MenuCommands::exitProgram},
+    {"lang0", &MenuCommands::language},
+    {"lang1", &MenuCommands::language},
+    {"apply_fdlg", &MenuCommands::chooseEntry},           // a folder browser's choice
+};
+
+namespace {
+
+constexpr uint32_t kViewLayouts[] = {ID_LAYOUT_TRACKING, ID_LAYOUT_PROFILE,    ID_LAYOUT_ROADBOOK,
+                                     ID_LAYOUT_GEOCACHING, ID_LAYOUT_SATELLITES, ID_LAYOUT_NMEA};
+constexpr const char* kViewCommands[] = {"tracking_view",   "profile_view",    "navigation_view",
+                                         "geocaching_view", "satellites_view", "nmea_view"};
+
+// The parts of a folder-browser description "fdlg<folder>;<title>\n<filter>\n\n".
+struct BrowserSpec {
+    std::string folder;
+    std::string title;
+    std::string filter;
+};
+
+BrowserSpec ParseBrowser(const std::string& text) {
+    BrowserSpec spec;
+    std::string body = text.substr(std::min<size_t>(4, text.size()));
+    size_t semi = body.find(';');
+    spec.folder = body.substr(0, semi);
+    if (semi != std::string::npos) {
+        size_t nl = body.find('\n', semi);
+        spec.title = body.substr(semi + 1, nl == std::string::npos ? std::string::npos : nl - semi - 1);
+        if (nl != std::string::npos) {
+            size_t end = body.find('\n', nl + 1);
+            spec.filter = body.substr(nl + 1, end == std::string::npos ? std::string::npos : end - nl - 1);
+        }
+    }
+    if (spec.folder.empty()) spec.folder = "\\";
+    return spec;
+}
+
+// The item that opened a browser: the nearest ancestor carrying a description.
+MenuItem* BrowserRoot(MenuItem* item) {
+    while (item && !item->isFolderBrowser()) item = item->parent;
+    return item;
+}
+
+std::string FolderOf(const MenuItem& item) {
+    if (!item.data.empty()) return item.data;
+    return ParseBrowser(item.isFolderBrowser() ? item.label : item.command).folder;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void SetCheck(MenuItem& item, bool on, int onIcon, int offIcon) {
+    item.state = (item.state & ~MenuItem::kCheckMask) | (on ? 1u : 0u);
+    item.icon = on ? onIcon : offIcon;
+}
+
+void SetDisabled(MenuItem& item, bool disabled) {
+    item.state = disabled ? item.state | MenuItem::kDisabled : item.state & ~MenuItem::kDisabled;
+}
+
+// Replaces what must not reach a file name: path separators, "..", control characters.
+std::string SafeName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+            c == '>' || c == '|')
+            out += '_';
+        else
+            out += c;
+    }
+    while (out.find("..") != std::string::npos) out.replace(out.find(".."), 2, "_");
+    size_t b = out.find_first_not_of(" .");
+    return b == std::string::npos ? std::string() : out.substr(b);
+}
+
+}  // namespace
+
+MenuCommands::MenuCommands(MenuEnvironment& env, MenuTree tree) : env_(env), tree_(tree) {}
+
+MenuCommands::~MenuCommands() { stopFlow(); }
+
+std::string MenuCommands::ProposedTourName(int year, int month, int day, int hour, int minute) {
+    char name[40];
+    std::snprintf(name, sizeof name, "T%4.4d-%2.2d-%2.2d_%2.2d-%2.2d.TUR", year, month, day, hour, minute);
+    return name;
+}
+
+std::string MenuCommands::TourPathFor(const std::string& folder, const std::string& typed) {
+    std::string name = SafeName(typed);
+    if (name.empty()) return {};
+    if (name.size() < 4 || !EqualsNoCase(name.substr(name.size() - 4), ".tur")) name += ".TUR";
+    return folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+bool MenuCommands::MatchesFilter(const std::string& name, const std::string& filter) {
+    // "Tour files (*.tur;*.gpx)": the patterns are inside the brackets.
+    std::string patterns = filter;
+    size_t open = filter.rfind('('), close = filter.rfind(')');
+    if (open != std::string::npos && close != std::string::npos && close > open)
+        patterns = filter.substr(open + 1, close - open - 1);
+    size_t start = 0;
+    while (start <= patterns.size()) {
+        size_t end = patterns.find(';', start);
+        std::string p = patterns.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        p.erase(0, p.find_first_not_of(' '));
+        if (!p.empty() && p != "*.-" && fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// ---- dispatch -------------------------------------------------------------------------------
+
+bool MenuCommands::execute(UserControls& m, MenuItem& item) {
+    env_.trace("menu command " + (item.command.empty() ? platform::LabelOneLine(item.label) : item.command));
+    if (item.isFolderBrowser() || StartsWithNoCase(item.command, "fdlg")) return openFolder(m, item);
+    for (const Row& row : kCommands)
+        if (EqualsNoCase(item.command, row.name)) return (this->*row.command)(m, item);
+    if (const MenuExtension* extension = FindMenuExtension(item.command); extension && extension->execute)
+        return extension->execute(m, item);
+    return notAvailable(m, item);
+}
+
+void MenuCommands::queryState(UserControls& m, MenuItem& item) {
+    const std::string& name = item.stateName;
+    if (EqualsNoCase(name, "tools_dest")) {
+        SetCheck(item, env_.destinationGuidance(), BMP_CHECK_ON, BMP_CHECK_OFF);
+    } else if (EqualsNoCase(name, "tour_poi")) {
+        SetDisabled(item, !env_.recording());
+    } else if (EqualsNoCase(name, "tour_pause")) {
+        SetDisabled(item, !env_.recording());
+        SetCheck(item, env_.recordingPaused(), BMP_CHECK_ON, BMP_CHECK_OFF);
+    } else if (EqualsNoCase(name, "tour_close")) {
+        SetDisabled(item, !env_.recording());
+    } else if (EqualsNoCase(name, "lang0") || EqualsNoCase(name, "lang1")) {
+        SetCheck(item, env_.language() == (name.back() - '0'), BMP_RADIO_ON, BMP_RADIO_OFF);
+    } else if (StartsWithNoCase(name, "searchpath") && name.size() == 11 && name[10] >= '1' && name[10] <= '9') {
+        const int n = name[10] - '0';
+        item.shown = std::to_string(n) + ": " + env_.searchPath(n);
+    } else if (EqualsNoCase(name, "newtour_file")) {
+        // The file the recording will go to: the typed name, else the proposal.
+        std::lock_guard<std::mutex> lock(flowMutex_);
+        const std::string typed = TourPathFor({}, typedName_);
+        item.shown = "Datei: " + (typed.empty() ? proposed_ : typed);
+    } else if (EqualsNoCase(name, "newtour_name")) {
+        std::lock_guard<std::mutex> lock(flowMutex_);
+        item.shown = "Name: " + typedName_ + "_";
+    } else if (EqualsNoCase(name, "pre_selectedpoi")) {
+        SetCheck(item, item.data == chosenSymbol_, 0, 0);
+        if (item.data == chosenSymbol_) m.select(&item);
+    } else if (EqualsNoCase(name, "tour_entry") || EqualsNoCase(name, "map_entry") || EqualsNoCase(name, "poi_entry")) {
+        // Lists are rebuilt when opened; the selection may have moved since.
+        const auto list = EqualsNoCase(name, "map_entry") ? MenuEnvironment::List::Maps
+                          : EqualsNoCase(name, "tour_entry") ? MenuEnvironment::List::Tours
+                                                             : MenuEnvironment::List::Pois;
+        for (const auto& e : env_.entries(list))
+            if (e.name == item.data) {
+                item.value = e.selected ? "✓" : "";
+                if (list != MenuEnvironment::List::Maps && e.colour >= 0 && e.colour < 7) item.icon = BMP_TOUR_COLOUR_0 + e.colour;
+            }
+    } else {
+        for (size_t i = 0; i < std::size(kViewCommands); ++i)
+            if (EqualsNoCase(name, kViewCommands[i])) SetCheck(item, env_.layoutCommand() == kViewLayouts[i], BMP_RADIO_ON, BMP_RADIO_OFF);
+        if (const MenuExtension* extension = FindMenuExtension(name); extension && extension->queryState)
+            extension->queryState(m, item);
+    }
+}
+
+void MenuCommands::typed(UserControls& m, const std::string& utf8) {
+    if (!flowPage_ || m.currentPage() != flowPage_) return;
+    std::lock_guard<std::mutex> lock(flowMutex_);
+    if (utf8 == "\b") {
+        while (!typedName_.empty() && (static_cast<unsigned char>(typedName_.back()) & 0xC0) == 0x80) typedName_.pop_back();
+        if (!typedName_.empty()) typedName_.pop_back();
+    } else if (typedName_.size() < 200) {
+        typedName_ += utf8;
+    }
+}
+
+// ---- lists -------------------------------------------------------------------------------------
+
+void MenuCommands::fillEntries(UserControls& m, MenuItem& root, size_t keep, MenuEnvironment::List list,
+                               const char* context) {
+    m.clearChildren(&root, keep);
+    const char* state = list == MenuEnvironment::List::Maps ? "map_entry"
+                        : list == MenuEnvironment::List::Tours ? "tour_entry"
+                                                               : "poi_entry";
+    const std::vector<MenuEnvironment::Entry> entries = env_.entries(list);
+    // Entries of several folders are listed folder by folder.
+    std::vector<std::string> folders;
+    for (const auto& e : entries)
+        if (std::find(folders.begin(), folders.end(), e.folder) == folders.end()) folders.push_back(e.folder);
+    for (const std::string& folder : folders) {
+        MenuItem* parent = &root;
+        if (folders.size() > 1) {
+            parent = m.addItem(&root, folder.empty() ? "\\" : folder, "list_folder", {}, BMP_FOLDER);
+            parent->submenu = true;
+        }
+        for (const auto& e : entries) {
+            if (e.folder != folder) continue;
+            int icon = list == MenuEnvironment::List::Maps ? BMP_MAP
+                       : e.colour >= 0 && e.colour < 7   ? BMP_TOUR_COLOUR_0 + e.colour
+                                                         : BMP_FILE;
+            MenuItem* item = m.addItem(parent, e.name, context, state, icon);
+            item->data = e.name;
+            item->secondText = e.folder;
+            item->submenu = true;
+        }
+    }
+    if (root.children.size() == keep && keep == 0)
+        m.addItem(&root, list == MenuEnvironment::List::Maps ? "Keine Karten in den Suchpfaden" : "Keine Einträge")->state |=
+            MenuItem::kDisabled;
+}
+
+bool MenuCommands::openMapList(UserControls& m, MenuItem& item) {
+    fillEntries(m, item, 0, MenuEnvironment::List::Maps, "pre_mapcontext");
+    return true;
+}
+
+bool MenuCommands::openTourList(UserControls& m, MenuItem& item) {
+    fillEntries(m, item, static_cast<size_t>(tree_.tourMenuItems), MenuEnvironment::List::Tours, "pre_tourcontext");
+    return true;
+}
+
+bool MenuCommands::openPoiList(UserControls& m, MenuItem& item) {
+    fillEntries(m, item, static_cast<size_t>(tree_.poiMenuItems), MenuEnvironment::List::Pois, "pre_poicontext");
+    return true;
+}
+
+bool MenuCommands::openContext(UserControls& m, MenuItem& item) {
+    m.clearChildren(&item);
+    const bool map = EqualsNoCase(item.command, "pre_mapcontext");
+    MenuItem* select = m.addItem(&item, "Auswählen", map ? "map_select" : "tour_select", {}, BMP_APPLY);
+    select->data = item.data;
+    if (!map) {
+        MenuItem* colour = m.addItem(&item, "Track-Farbe", "tour_colour", "tour_entry", BMP_TOUR_COLOUR_0);
+        colour->data = item.data;
+    } else if (FindMenuExtension("pre_mapregion")) {
+        // The offline regions of a map, once their piece is there.
+        m.addItem(&item, "Regionen", "pre_mapregion")->data = item.data;
+    }
+    return true;
+}
+
+bool MenuCommands::openPage(UserControls&, MenuItem&) { return true; }
+
+// ---- views and tools -------------------------------------------------------------------------------
+
+bool MenuCommands::showLayout(UserControls& m, MenuItem& item) {
+    for (size_t i = 0; i < std::size(kViewCommands); ++i)
+        if (EqualsNoCase(item.command, kViewCommands[i])) {
+            env_.chooseLayout(kViewLayouts[i]);
+            m.close();
+        }
+    return false;
+}
+
+bool MenuCommands::toggleDestination(UserControls& m, MenuItem&) {
+    env_.setDestinationGuidance(!env_.destinationGuidance());
+    env_.trace(std::string("destination guidance ") + (env_.destinationGuidance() ? "on" : "off"));
+    m.invalidate();
+    return false;
+}
+
+bool MenuCommands::quickMap(UserControls& m, MenuItem& item) {
+    // The maps to choose from, each shown in the current tracking view when tapped.
+    if (!env_.quickMapSelection()) {
+        env_.message("There is no map view to choose a map for.", "Quick Select");
+        return false;
+    }
+    m.clearChildren(&item);
+    for (const auto& e : env_.entries(MenuEnvironment::List::Maps)) {
+        MenuItem* map = m.addItem(&item, e.name, "map_select", "map_entry", BMP_MAP);
+        map->data = e.name;
+        map->secondText = e.folder;
+    }
+    if (item.children.empty()) m.addItem(&item, "Keine Karten in den Suchpfaden")->state |= MenuItem::kDisabled;
+    return true;
+}
+
+bool MenuCommands::scanSearchPaths(UserControls& m, MenuItem&) {
+    env_.rescanSearchPaths();
+    m.invalidate();
+    return false;
+}
+
+bool MenuCommands::rotateView(UserControls& m, MenuItem&) {
+    env_.rotateDisplay();
+    m.layout();
+    return false;
+}
+
+// ---- POIs -------------------------------------------------------------------------------------------
+
+bool MenuCommands::openPoiSelector(UserControls& m, MenuItem& item) {
+    if (!env_.recording()) {
+        env_.message("A POI is written into the tour being recorded: start a tour first.", "POI");
+        return false;
+    }
+    m.clearChildren(&item);
+    chosenSymbol_.clear();
+    bool left = true;
+    for (const auto& symbol : env_.poiSymbols()) {
+        MenuItem* s = m.addItem(&item, symbol.name, "pre_selectedpoi", {}, 0, 0, left ? MenuItem::kHalfLeft : MenuItem::kHalfRight);
+        s->image = symbol.bitmap;
+        s->data = symbol.name;
+        left = !left;
+    }
+    item.applyCommand.clear();
+    return true;
+}
+
+bool MenuCommands::choosePoi(UserControls& m, MenuItem& item) {
+    chosenSymbol_ = item.data;
+    if (item.parent) item.parent->applyCommand = "apply_writepoi";
+    env_.trace("poi symbol " + chosenSymbol_);
+    m.select(&item);
+    m.invalidate();
+    return false;
+}
+
+bool MenuCommands::writePoi(UserControls& m, MenuItem&) {
+    const bool ok = env_.writePoi(chosenSymbol_);
+    if (!ok) env_.message("The POI could not be written into the tour.", "POI");
+    m.back();
+    m.close();
+    return false;
+}
+
+// ---- tours ---------------------------------------------------------------------------------------------
+
+bool MenuCommands::newTour(UserControls& m, MenuItem& item) {
+    if (flowRunning_) {
+        // The menus were closed while the flow waited for its name: its page again.
+        m.openPage(flowPage_);
+        return false;
+    }
+    if (flow_.joinable()) flow_.join();
+    if (!flowPage_) {
+        flowPage_ = m.createItem("Neue Tour", "newtour_page");
+        flowPage_->pooled = false;
+        flowPage_->submenu = true;
+        flowFile_ = m.append(flowPage_, m.createItem("Datei", "newtour_file", {}, BMP_FILE));
+        flowName_ = m.append(flowPage_, m.createItem("Name", "newtour_name", {}, BMP_PAGE));
+        flowFile_->state |= MenuItem::kDisabled;  // shown, not tapped
+        for (MenuItem* i : {flowFile_, flowName_}) i->pooled = false;
+    }
+    flowPage_->parent = item.parent;
+    flowPage_->applyCommand = "apply_newtour";
+    const platform::LocalTime now = platform::LocalNow();
+    {
+        std::lock_guard<std::mutex> lock(flowMutex_);
+        typedName_.clear();
+        cancelled_ = false;
+        proposed_ = ProposedTourName(now.year, now.month, now.day, now.hour, now.minute);
+    }
+    m.waitEvent().reset();
+    flowRunning_ = true;
+    flow_ = std::thread(&MenuCommands::runNewTourFlow, this, &m, env_.tourFolder(), proposed_);
+    return false;
+}
+
+// The flow's own thread: it shows the page, waits for the user's choice on
+// "UsrCtrl Wait" and has the UI thread start the recording.
+void MenuCommands::runNewTourFlow(UserControls* m, std::string folder, std::string proposed) {
+    m->post([this, m] {
+        m->openPage(flowPage_);
+        env_.trace("new tour proposed " + proposed_);
+    });
+    m->waitEvent().wait();
+    std::string typed;
+    {
+        std::lock_guard<std::mutex> lock(flowMutex_);
+        if (cancelled_ || quitting_) {
+            flowRunning_ = false;
+            return;
+        }
+        typed = typedName_;
+    }
+    std::string path = TourPathFor(folder, typed.empty() ? proposed : typed);
+    if (path.empty()) path = TourPathFor(folder, proposed);
+    m->post([this, m, path] {
+        std::string error;
+        if (env_.startTour(path, &error)) {
+            env_.trace("new tour " + path);
+            m->close();
+        } else {
+            // A tour the list knows already is the importer's message; the rest are the new tour's.
+            const bool known = error.rfind("This map or tour", 0) == 0;
+            if (!error.empty()) env_.message(error, known ? "Tour Import" : "New Tour");
+            m->back();
+        }
+    });
+    flowRunning_ = false;
+}
+
+void MenuCommands::stopFlow() {
+    {
+        std::lock_guard<std::mutex> lock(flowMutex_);
+        quitting_ = true;
+    }
+    if (UserControls* m = UserControls::instance()) m->waitEvent().set();
+    if (flow_.joinable()) flow_.join();
+}
+
+bool MenuCommands::clearNewTourName(UserControls& m, MenuItem&) {
+    {
+        std::lock_guard<std::mutex> lock(flowMutex_);
+        typedName_.clear();
+    }
+    m.invalidate();
+    return false;
+}
+
+bool MenuCommands::applyNewTour(UserControls& m, MenuItem&) {
+    if (!flowRunning_) return false;
+    env_.trace("new tour name \"" + typedName_ + "\"");
+    m.waitEvent().set();
+    return false;
+}
+
+bool MenuCommands::cancel(UserControls& m, MenuItem&) {
+    {
+        std::lock_guard<std::mutex> lock(flowMutex_);
+        cancelled_ = true;
+    }
+    // Pulse: wakes the flow that waits for the choice (the event resets itself).
+    m.waitEvent().set();
+    env_.trace("menu cancelled");
+    m.back();
+    return false;
+}
+
+bool MenuCommands::pauseTour(UserControls& m, MenuItem&) {
+    if (!env_.recording()) return false;
+    env_.togglePause();
+    m.invalidate();
+    return false;
+}
+
+bool MenuCommands::closeTour(UserControls& m, MenuItem&) {
+    env_.closeTour();
+    m.close();
+    return false;
+}
+
+bool MenuCommands::selectMap(UserControls& m, MenuItem& item) {
+    if (!env_.selectMap(item.data)) env_.message("The map \"" + item.data + "\" cannot be shown.", "Karten");
+    m.close();
+    return false;
+}
+
+bool MenuCommands::selectTour(UserControls& m, MenuItem& item) {
+    env_.selectTour(item.data);
+    m.close();
+    return false;
+}
+
+bool MenuCommands::tourColour(UserControls& m, MenuItem& item) {
+    env_.stepTourColour(item.data);
+    m.invalidate();
+    return false;
+}
+
+// ---- system ----------------------------------------------------------------------------------------------
+
+bool MenuCommands::info(UserControls& m, MenuItem&) {
+    m.close();
+    env_.showInfo();
+    return false;
+}
+
+bool MenuCommands::background(UserControls& m, MenuItem&) {
+    m.close();
+    env_.toBackground();
+    return false;
+}
+
+bool MenuCommands::exitProgram(UserControls&, MenuItem&) {
+    env_.exitProgram();
+    return false;
+}
+
+bool MenuCommands::language(UserControls& m, MenuItem& item) {
+    env_.setLanguage(item.command.back() == '1' ? 1 : 0);
+    m.invalidate();
+    return false;
+}
+
+// ---- folder browsers -------------------------------------------------------------------------------------
+
+bool MenuCommands::openFolder(UserControls& m, MenuItem& item) {
+    MenuItem* root = BrowserRoot(&item);
+    const BrowserSpec spec = ParseBrowser(root ? root->label : item.label);
+    const std::string folder = &item == root ? spec.folder : FolderOf(item);
+    const bool foldersOnly = spec.filter.empty() || spec.filter == "*.-";
+    m.clearChildren(&item);
+    item.data = folder;
+    item.submenu = true;
+    item.applyCommand = foldersOnly ? "apply_fdlg" : "";
+
+    struct Entry {
+        std::string name;
+        bool folder;
+    };
+    std::vector<Entry> entries;
+    const std::string device = env_.deviceFolders();
+    if (folder == "\\" && !device.empty() && device != "\\") {
+        // A recognised device shows only its own folders at the top.
+        size_t start = 0;
+        while (start < device.size()) {
+            size_t end = device.find(';', start);
+            std::string f = device.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!f.empty() && f.front() == '\\') f.erase(0, 1);
+            if (!f.empty()) entries.push_back({f, true});
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    } else {
+        const std::string native = platform::MapPath(folder);
+        if (DIR* dir = opendir(native.c_str())) {
+            while (dirent* e = readdir(dir)) {
+                std::string name = e->d_name;
+                if (name == "." || name == "..") continue;
+                const bool isDir = IsDirectory(native + "/" + name);
+                if (isDir || (!foldersOnly && MatchesFilter(name, spec.filter))) entries.push_back({name, isDir});
+            }
+            closedir(dir);
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.folder != b.folder) return a.folder;
+        return platform::CompareNoCase(a.name, b.name) < 0;
+    });
+    for (const Entry& e : entries) {
+        const std::string path = platform::JoinDevicePath(folder, e.name);
+        MenuItem* child = m.addItem(&item, e.name, e.folder ? "fdlg" + path + ";" : "apply_fdlg", "fullpath",
+                                    e.folder ? BMP_FOLDER : BMP_FILE);
+        child->data = path;
+        child->submenu = e.folder;
+    }
+    env_.trace("folder " + folder + ": " + std::to_string(entries.size()) + " entries");
+    return true;
+}
+
+bool MenuCommands::chooseEntry(UserControls& m, MenuItem& item) {
+    MenuItem* page = m.currentPage();
+    // The bar's "OK" chooses the folder shown; a file entry chooses itself.
+    const bool isEntry = item.parent && item.parent == page && !item.data.empty() && &item != page;
+    const std::string chosen = isEntry ? item.data : (page ? FolderOf(*page) : std::string());
+    MenuItem* root = BrowserRoot(page);
+    if (!root || chosen.empty()) return false;
+    env_.trace("chosen " + chosen);
+    // Back to the page that holds the browser.
+    while (m.currentPage() && m.currentPage() != root->parent) {
+        MenuItem* before = m.currentPage();
+        m.back();
+        if (m.currentPage() == before) break;
+    }
+    m.clearChildren(root);
+    const std::string& command = root->command;
+    if (EqualsNoCase(command, "tour_import")) {
+        env_.importTour(platform::MapPath(chosen));
+        m.close();
+        m.waitEvent().set();  // pulse: an import was started
+        m.waitEvent().reset();
+    } else if (EqualsNoCase(command, "map_open")) {
+        std::string error;
+        const bool ok = env_.openMap(platform::MapPath(chosen), &error);
+        m.close();
+        if (!ok) env_.message(error.empty() ? "The map could not be loaded." : error, "Error");
+    } else if (StartsWithNoCase(command, "searchpath") && command.size() == 11) {
+        env_.setSearchPath(command[10] - '0', chosen);
+        m.invalidate();
+    }
+    return false;
+}
+
+// ---- what later pieces provide ------------------------------------------------------------------------------
+
+bool MenuCommands::notAvailable(UserControls& m, MenuItem& item) {
+    const std::string title = platform::LabelOneLine(item.label);
+    if (item.submenu) {
+        // A page that is not built yet says so instead of opening empty.
+        if (item.children.empty())
+            m.addItem(&item, title + ": in dieser Version noch nicht verfügbar")->state |= MenuItem::kDisabled;
+        return true;
+    }
+    env_.message("\"" + title + "\" is not available in this version.", "Trekvane");
+    return false;
+}
+
+}  // namespace trek
