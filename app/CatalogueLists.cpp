@@ -6,6 +6,7 @@
 #include "app/CatalogueBridge.h"
 #include "maps/catalogue/CatalogueEntries.h"
 #include "maps/catalogue/MapCatalogue.h"
+#include "maps/tiles/ServerMap.h"
 #include "tours/Tour.h"
 
 namespace trek::catalogue_bridge {
@@ -30,8 +31,11 @@ std::vector<ListedEntry> ListMaps() {
     std::vector<ListedEntry> out;
     for (int type = 0; type < kCatalogueTypes; ++type) {
         if (type == kMapTypeTour) continue;
-        for (const MapDescription* e = MapCatalogue::instance().list(static_cast<uint8_t>(type)).head; e; e = e->next)
+        for (const MapDescription* e = MapCatalogue::instance().list(static_cast<uint8_t>(type)).head; e; e = e->next) {
+            // A tile source without a configured host would show nothing: it is not offered.
+            if (auto* tiles = dynamic_cast<const ServerMap*>(e); tiles && !tiles->hasServer()) continue;
             out.push_back({e->name, FolderOf(e->imagePath), -1});
+        }
     }
     return out;
 }

@@ -234,6 +234,7 @@ void Shell::onCreate() {
     host_.applyStartLayout();
     ShellTrace("layout %u", host_.layoutCommand());
     menus_ = std::make_unique<ShellMenus>(*this);
+    registerRegionCommands();
 
     // The tour that was being recorded goes on.
     if (recording_.reopen()) {
@@ -951,6 +952,8 @@ void Shell::onCommand(int id) {
         case ID_CMD_POIS: showPoisHere(); return;
         case ID_CMD_SAVE_OSM: saveOfflineRegion(); return;
         case ID_CMD_TILE_ERROR: showTileError(); return;
+        case ID_CMD_MANAGER: toggleManagerList(); return;
+        case ID_CMD_OPTIONS: openSettings(); return;
         case ID_CMD_IMPORT_TOUR: openFiles(UiString(52), false, "Import Tour"); return;
         case ID_CMD_OPEN: openFiles(UiString(40276), true, "Open tour or map"); return;
         case ID_CMD_DESTINATION: {
@@ -1355,6 +1358,7 @@ void Shell::onDestroy() {
     catalogue_bridge::Destroy();
     menuBar_.reset();
     host_.setMenuBar(nullptr);
+    unregisterRegionCommands();
     menus_.reset();
     ViewHooks() = {};
     host_.clearViews();

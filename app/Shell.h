@@ -54,6 +54,8 @@ enum : int {
     ID_CMD_DESTROY = 40001,
     ID_CMD_ABOUT = 40002,
     ID_CMD_CLOSE_TOUR = 40017,
+    ID_CMD_MANAGER = 40018,
+    ID_CMD_OPTIONS = 40054,
     ID_CMD_NEW_TOUR = 40061,
     ID_CMD_IMPORT_TOUR = 40128,
     ID_CMD_TRACK_POI = 40141,
@@ -195,6 +197,8 @@ private:
     void timeToPosition();
     void showPoisHere();
     void saveOfflineRegion();
+    void registerRegionCommands();
+    void unregisterRegionCommands();
     void showTileError();
     void moveMapTo(GeoPoint point);
     void hideToBackground();

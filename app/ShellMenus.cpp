@@ -23,8 +23,6 @@ namespace {
 
 // The device that drives the menus by its keys alone.
 constexpr const char* kKeysOnlyOem = "PLATFORM_OEM";
-// The display-driver orientations in the order "view_rotate" walks them.
-constexpr int kOrientations[] = {0, 1, 2, 4};
 
 std::string BaseName(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
@@ -108,18 +106,8 @@ void ShellMenus::setDestinationGuidance(bool on) {
 
 bool ShellMenus::quickMapSelection() { return shell_.host_.currentTrackingView() != nullptr; }
 
-void ShellMenus::rotateDisplay() {
-    FlagWords& flags = shell_.host_.flags();
-    const int now = static_cast<int>(flags.displayOrientation());
-    size_t i = 0;
-    while (i < std::size(kOrientations) && kOrientations[i] != now) ++i;
-    const int next = kOrientations[(i + 1) % std::size(kOrientations)];
-    flags.set_displayOrientation(static_cast<uint32_t>(next));
-    // This display turns nothing itself: the panes and views are laid out again.
-    shell_.layoutScreen();
-    shell_.host_.reactivateVisibleViews();
-    ShellTrace("display orientation %d", next);
-}
+// The whole drawing turns (the window system turns what it shows and the input).
+void ShellMenus::rotateDisplay() { shell_.rotateDisplay(); }
 
 int ShellMenus::displayOrientation() const { return static_cast<int>(shell_.host_.flags().displayOrientation()); }
 
@@ -276,15 +264,9 @@ void ShellMenus::setLanguage(int language) {
     ShellTrace("language %s", language == 1 ? "German" : "English");
 }
 
-void ShellMenus::showInfo() {
-    shell_.message("Trekvane\nOutdoor navigation and track recording.\nData folder: " + platform::DataFolder(), "Info");
-}
+void ShellMenus::showInfo() { shell_.showAbout(); }
 
-void ShellMenus::toBackground() {
-    shell_.host_.flags().set_displayOrientation(static_cast<uint32_t>(shell_.orientation_));
-    shell_.main_->show(false);
-    ShellTrace("in the background");
-}
+void ShellMenus::toBackground() { shell_.hideToBackground(); }
 
 void ShellMenus::exitProgram() {
     // The main window goes after the menu's own message has been handled.

@@ -212,8 +212,10 @@ void ScriptPlayer::execute(const ScriptCommand& c, WindowSystem& system, uint32_
             ScriptItemLocator* locator = system.scriptItemLocator();
             std::optional<Point> at = locator ? locator->locateItem(c.text, &visible) : std::nullopt;
             if (at) {
-                system.mouseDown(*at);
-                system.mouseUp(*at);
+                // The item's centre is in the drawing; a finger taps the display.
+                Point tap = system.toDisplay(*at);
+                system.mouseDown(tap);
+                system.mouseUp(tap);
                 break;
             }
             failure_ = "script line " + std::to_string(c.line) + ": no visible item \"" + c.text + "\"";

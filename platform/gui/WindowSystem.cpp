@@ -290,6 +290,16 @@ Point WindowSystem::toDrawing(Point p) const {
     }
 }
 
+Point WindowSystem::toDisplay(Point p) const {
+    const int dw = displaySize_.width, dh = displaySize_.height;
+    switch (orientation_) {
+        case 1: return {p.y, dh - 1 - p.x};
+        case 2: return {dw - 1 - p.x, dh - 1 - p.y};
+        case 4: return {dw - 1 - p.y, p.x};
+        default: return p;
+    }
+}
+
 void WindowSystem::setOrientation(uint32_t orientation) {
     if (orientation != 1 && orientation != 2 && orientation != 4) orientation = 0;
     if (orientation == orientation_) return;

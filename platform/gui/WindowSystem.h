@@ -119,6 +119,8 @@ public:
     // the top of the drawing stands at the display's left edge.
     void setOrientation(uint32_t orientation);
     uint32_t orientation() const { return orientation_; }
+    // Where a point of the drawing shows on the display (the turn undone).
+    Point toDisplay(Point drawing) const;
     void setCursor(Cursor cursor) { backend_->setCursor(cursor); }
 
     bool loadScript(const std::string& path, std::string* error);

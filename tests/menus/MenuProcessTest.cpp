@@ -19,8 +19,12 @@ using testing::Trekvane;
 std::string WalkLog() { return std::string("file:") + TREK_SOURCE_DIR + "/samples/walk.nmea@0"; }
 
 // Opens the menus on the given root (0 Karten, 1 Tour, 2 POI, 3 Ansicht, 4 Tools, 5 System) and its page.
-std::vector<std::string> OpenRoot(int root) {
-    std::vector<std::string> s = {"key escape", "item closemenu"};
+// (Escape closes open menus first; with the menus closed it would set a POI
+// while recording, so a script that knows they are closed leaves it out.)
+std::vector<std::string> OpenRoot(int root, bool mayBeOpen = true) {
+    std::vector<std::string> s;
+    if (mayBeOpen) s.push_back("key escape");
+    s.push_back("item closemenu");
     for (int i = 0; i < root; ++i) s.push_back("item rotatemenu");
     s.push_back("item Menu");
     return s;
@@ -62,7 +66,7 @@ TEST(MenuProcess, NewTourIsNamedRecordedListedAndGetsAPoi) {
     for (const char* l : {"item Abendrunde", "item header", "item POI setzen", "item Summit", "item apply_writepoi",
                           "wait 300"})
         script.push_back(l);
-    for (const auto& l : OpenRoot(1)) script.push_back(l);
+    for (const auto& l : OpenRoot(1, false)) script.push_back(l);  // the POI closed the menus
     for (const char* l : {"item Pause", "item Pause", "item Beende Tour", "wait 200"}) script.push_back(l);
     t.start(script, {"--gps", WalkLog()});
     ASSERT_EQ(t.wait(), 0) << t.errors();
@@ -104,7 +108,7 @@ TEST(MenuProcess, EveryEnabledItemDoesSomething) {
         {1, {"Runde"}, "Track-Farbe", "", {}},
         {1, {"Runde"}, "Auswählen", "tour selected Runde", {}},
         {1, {"Runde"}, "Auswählen", "tour deselected Runde", {}},  // the selected one again: cleared
-        {0, {"Trekvane demo hills"}, "Auswählen", "map selected Trekvane demo hills", {}},
+        {0, {"\\", "Trekvane demo hills"}, "Auswählen", "map selected Trekvane demo hills", {}},
         {3, {"Quick Select"}, "Trekvane demo hills", "", {}},
         {1, {}, "POI setzen", "", {}},
         {1, {"POI setzen"}, "Summit", "", {"item apply_writepoi"}},
@@ -124,11 +128,12 @@ TEST(MenuProcess, EveryEnabledItemDoesSomething) {
         {3, {}, "settings_profile", "", {}},
         {3, {}, "settings_infobar", "", {}},
         {3, {}, "settings_general", "", {}},
-        {3, {}, "view_rotate", "display orientation 1", {}},
+        // Turned back round, so that the later pages keep their rows.
+        {3, {}, "view_rotate", "display orientation 1", {"item view_rotate", "item view_rotate", "item view_rotate"}},
         {3, {}, "map_open", "", {}},
         {3, {}, "settings_mapview", "", {}},
         {4, {}, "tools_dest", "", {}},
-        {4, {}, "osm_save", "\"OSM speichern\" is not available", {}},
+        {4, {}, "osm_save", "bulk", {"answer ok"}},  // the built-in OpenStreetMap source: refused, saying why
         {5, {}, "Suchpfade", "", {}},
         {5, {"Suchpfade"}, "searchpath_scan", "menu command searchpath_scan", {}},
         {5, {"Suchpfade"}, "searchpath1", "", {}},

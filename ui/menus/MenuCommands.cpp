@@ -257,7 +257,8 @@ void MenuCommands::fillEntries(UserControls& m, MenuItem& root, size_t keep, Men
     for (const std::string& folder : folders) {
         MenuItem* parent = &root;
         if (folders.size() > 1) {
-            parent = m.addItem(&root, folder.empty() ? "\\" : folder, "list_folder", {}, BMP_FOLDER);
+            // Maps without a file of their own (online tile maps) come first, as "Online".
+            parent = m.addItem(&root, folder.empty() ? "Online" : folder, "list_folder", {}, BMP_FOLDER);
             parent->submenu = true;
         }
         for (const auto& e : entries) {
