@@ -25,7 +25,7 @@ MenuBar::~MenuBar() {
     }
 }
 
-int MenuBar::s() const { return system_.scale(); }
+int MenuBar::s() const { return barScale_ > 0 ? barScale_ : system_.scale(); }
 const Style::Bar& MenuBar::look() const { return Style::forScale(s()).bar; }
 // Popups too tall for the room above the bar are drawn at scale 1.
 const Style::Bar& MenuBar::popupLook() const { return Style::forScale(ps()).bar; }
@@ -120,27 +120,80 @@ const MenuItem* MenuBar::item(int id) const {
     return nullptr;
 }
 
+// The items side by side at their own widths. A bar wider than the screen is
+// drawn at scale 1 first, then with its cells tightened to their contents,
+// and at last every cell is narrowed alike, so that every item stays on the
+// screen and can be tapped.
+Font MenuBar::titleFont() const {
+    Font f = look().bold;
+    if (compact_) f.height = f.height * 5 / 6;
+    return f;
+}
+
 void MenuBar::layout() {
-    Size screen = system_.screenSize();
-    Rect r{0, screen.height - height(), screen.width, screen.height};
-    Canvas measure(system_.backBuffer());
-    measure.setFont(look().font);
-    int x = 0;
-    for (auto& item : items_) {
-        int w = 0;
-        switch (item.kind) {
-            case Kind::Popup: w = std::max(look().titleMinWidth, measure.textExtent(item.title).width + look().titlePadding); break;
-            case Kind::Button: w = look().buttonWidth; break;
-            case Kind::OwnerDraw: {
-                MeasureItem mi{kControlId, item.command, 30, 20};
-                if (owner_) owner_->send(WM_MEASUREITEM, kControlId, ToLParam(&mi));
-                w = std::max(1, mi.width) * s();
-                break;
+    const Size screen = system_.screenSize();
+    auto widths = [&](bool tight) {
+        Canvas measure(system_.backBuffer());
+        measure.setFont(titleFont());  // as the titles are drawn
+        std::vector<int> out;
+        for (auto& item : items_) {
+            int w = 0;
+            switch (item.kind) {
+                case Kind::Popup: {
+                    const int text = measure.textExtent(item.title).width;
+                    w = tight ? text + 4 * s() : std::max(look().titleMinWidth, text + look().titlePadding);
+                    break;
+                }
+                case Kind::Button:
+                    w = tight && !item.icon.empty() ? std::min(look().buttonWidth, (item.icon.width() + 2) * s())
+                                                    : look().buttonWidth;
+                    break;
+                case Kind::OwnerDraw: {
+                    MeasureItem mi{kControlId, item.command, 30, 20};
+                    if (owner_) owner_->send(WM_MEASUREITEM, kControlId, ToLParam(&mi));
+                    w = std::max(1, mi.width) * s();
+                    break;
+                }
             }
+            out.push_back(w);
         }
-        item.rect = {x, 0, x + w, height()};
-        x += w;
+        return out;
+    };
+    auto total = [](const std::vector<int>& w) {
+        int sum = 0;
+        for (int v : w) sum += v;
+        return sum;
+    };
+    barScale_ = 0;
+    compact_ = false;
+    std::vector<int> w = widths(false);
+    if (total(w) > screen.width && system_.scale() > 1) {
+        barScale_ = 1;
+        w = widths(false);
     }
+    if (total(w) > screen.width) w = widths(true);
+    if (total(w) > screen.width) {
+        compact_ = true;  // the titles in a smaller type
+        w = widths(true);
+    }
+    // Still too wide: icons and buttons give up to two fifths first, the
+    // titles only what is left.
+    if (int excess = total(w) - screen.width; excess > 0) {
+        int others = 0;
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (items_[i].kind != Kind::Popup) others += w[i];
+        const int take = std::min(excess, others * 2 / 5);
+        for (size_t i = 0; i < items_.size() && others > 0; ++i)
+            if (items_[i].kind != Kind::Popup) w[i] -= w[i] * take / others;
+    }
+    if (const int sum = total(w); sum > screen.width && sum > 0)
+        for (int& v : w) v = v * screen.width / sum;
+    int x = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        items_[i].rect = {x, 0, x + w[i], height()};
+        x += w[i];
+    }
+    Rect r{0, screen.height - height(), screen.width, screen.height};
     system_.move(bar_, r);
     bar_->invalidate();
 }
@@ -238,7 +291,7 @@ void MenuBar::paintItem(Canvas& c, const Item& item, int index) {
     if (pressed) c.fillRect(r.inflate(0, -s()).offset(0, s()), look().pressed);
     switch (item.kind) {
         case Kind::Popup:
-            c.setFont(look().bold);
+            c.setFont(titleFont());
             c.setBackgroundMode(BackgroundMode::Transparent);
             c.setTextColor(pressed ? look().background : look().text);
             c.drawText(item.title, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

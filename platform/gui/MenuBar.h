@@ -36,6 +36,7 @@ public:
     // Sizes, fonts and colours of the bar and its popups at this display scale.
     const Style::Bar& look() const;
     const Style::Bar& popupLook() const;  // at the open popup's scale
+    Font titleFont() const;
 
     // Building. Returns the index of the new item.
     int addPopup(const std::string& title);
@@ -104,6 +105,8 @@ private:
     int open_ = -1;
     int hot_ = -1;  // popup row under the finger or chosen by the arrow keys
     Window* focusBefore_ = nullptr;  // given back when the popup closes
+    int barScale_ = 0;               // 0: the display scale; 1 when the bar would not fit
+    bool compact_ = false;           // titles in a smaller type when even tight cells do not fit
     int popupScale_ = 0;             // 0: the display scale
 };
 

@@ -222,6 +222,48 @@ TEST(MenuBarSmallScreen, EveryRowOfATallPopupCanBeReached) {
     EXPECT_EQ(bar.popupItemRect(9).height(), 64);
 }
 
+// The program's bar (three German titles, four icons, a "Dimmen" button of 64
+// pixels) on the narrow and the wide screen at both scales: every item lies
+// on the screen and every title has room for its whole text.
+TEST(MenuBarSmallScreen, TheWholeBarFitsNarrowAndWideScreensAtBothScales) {
+    struct Case {
+        Size screen;
+        int dpi;
+    } cases[] = {{{240, 320}, 96}, {{240, 320}, 192}, {{480, 640}, 96}, {{480, 640}, 192}};
+    for (const Case& c : cases) {
+        Headless h(c.screen, c.dpi);
+        WindowDesc d;
+        d.rect = {0, 0, c.screen.width, c.screen.height};
+        Window* owner = h.system.create(d, [](Window& w, const Message& m) -> int64_t {
+            if (m.message == WM_MEASUREITEM) {
+                FromLParam<MeasureItem>(m.lParam)->width = 64;  // at scale 1
+                return 1;
+            }
+            return DefaultWindowProc(w, m);
+        });
+        h.system.setMainWindow(owner);
+        MenuBar bar(h.system, owner);
+        const std::vector<std::string> titles = {"Ansicht", "Extras", "Tour"};
+        for (const auto& t : titles) bar.popup(bar.addPopup(t))->append(1, "x");
+        for (int i = 0; i < 4; ++i) bar.addButton(40031 + i, Bitmap(20, 20, 0xFF000000u));
+        bar.addOwnerDrawButton(40220);
+        bar.layout();
+        h.pump();
+        const std::string where = std::to_string(c.screen.width) + " px at " + std::to_string(c.dpi) + " dpi";
+        Canvas measure(h.system.backBuffer());
+        for (int i = 0; i < 8; ++i) {
+            Rect r = bar.itemRect(i);
+            EXPECT_GE(r.left, 0) << where << ", item " << i;
+            EXPECT_LE(r.right, c.screen.width) << where << ", item " << i;
+            EXPECT_GT(r.width(), 0) << where << ", item " << i;
+        }
+        // Titles are drawn in bold, at most as large as the display scale's type.
+        measure.setFont(Font{"Arial", -11, 700});
+        for (size_t i = 0; i < titles.size(); ++i)
+            EXPECT_GE(bar.itemRect(static_cast<int>(i)).width(), measure.textExtent(titles[i]).width) << where << ", " << titles[i];
+    }
+}
+
 TEST(MenuTest, ItemsByCommand) {
     Menu m;
     m.append(1, "One");
