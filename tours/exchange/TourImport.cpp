@@ -12,6 +12,7 @@
 #include "tours/Tour.h"
 #include "tours/TourRecorder.h"
 #include "tours/TourTime.h"
+#include "tours/exchange/AddressListImporter.h"
 #include "tours/exchange/GpxImporter.h"
 #include "tours/exchange/KmlImporter.h"
 #include "tours/exchange/LocImporter.h"
@@ -45,6 +46,9 @@ std::unique_ptr<Importer> Make(const std::string&) {
     return std::make_unique<T>();
 }
 std::unique_ptr<Importer> MakeCsv(const std::string& source) { return std::make_unique<CsvImporter>(BaseName(source)); }
+std::unique_ptr<Importer> MakeAddressList(const std::string& source) {
+    return std::make_unique<AddressListImporter>(source, CurrentAddressGeocoder());
+}
 std::unique_ptr<Importer> MakeOv2(const std::string& source) {
     return std::make_unique<Ov2Importer>(BaseName(source), TourTimeNow());
 }
@@ -58,6 +62,7 @@ const ImportFormat kFormats[] = {
     {"ov2", 2, "Importing ov2 file...", MakeOv2},
     {"txt", 1, "Importing TXT file...", Make<TxtImporter>},
     {"tab", 1, "Importing TXT file...", Make<TabImporter>},
+    {"xml", 1, "Importing and geocoding XML file...", MakeAddressList},
 };
 
 bool SamePath(const std::string& a, const std::string& b) {
@@ -181,6 +186,7 @@ void TourImport::run() {
     }
 
     if (!outcome.ok && !outcome.error.empty()) observer.importMessage(outcome.error, outcome.errorCaption);
+    if (!outcome.notice.empty()) observer.importMessage(outcome.notice, outcome.noticeCaption);
     char text[160];
     std::snprintf(text, sizeof text, "%ld track points and %ld waypoints/POI's imported!", outcome.trackPoints,
                   outcome.waypoints);

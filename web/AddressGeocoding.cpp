@@ -1,0 +1,21 @@
+#include "web/AddressGeocoding.h"
+
+#include "platform/core/Registry.h"
+#include "web/PlaceSearch.h"
+
+namespace trek {
+
+std::optional<GeocodedPosition> PlaceSearchGeocoder::geocode(const std::string& address) {
+    static const PlaceRegion worldwide{"worldwide", ""};
+    PlaceLookup found = search_.lookup(0, address, worldwide);
+    if (!found.found) return std::nullopt;
+    const Place& p = found.places.front();
+    return GeocodedPosition{p.lon, p.lat, p.altitude};
+}
+
+void InstallAddressGeocoder() {
+    static PlaceSearchGeocoder geocoder(PlaceSearch::shared());
+    SetAddressGeocoder(&geocoder);
+}
+
+}  // namespace trek

@@ -1,0 +1,22 @@
+#pragma once
+// The geocoder of the address-list import: the first place-search service,
+// worldwide, the first place it finds.
+#include "tours/exchange/AddressListImporter.h"
+
+namespace trek {
+
+class PlaceSearch;
+
+class PlaceSearchGeocoder : public AddressGeocoder {
+public:
+    explicit PlaceSearchGeocoder(PlaceSearch& search) : search_(search) {}
+    std::optional<GeocodedPosition> geocode(const std::string& address) override;
+
+private:
+    PlaceSearch& search_;
+};
+
+// Registers the geocoder on the program's shared place search (once; at start).
+void InstallAddressGeocoder();
+
+}  // namespace trek
