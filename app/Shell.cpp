@@ -9,6 +9,7 @@
 #include "app/GpsSettingsDialog.h"
 #include "app/KeyHandler.h"
 #include "app/Trace.h"
+#include "app/WebCommands.h"
 #include "geo/GeoDistance.h"
 #include "gps/GpsConnection.h"
 #include "gps/GpsFix.h"
@@ -763,6 +764,8 @@ void Shell::onInitMenuPopup() {
     menuBar_->checkItem(ID_CMD_AUTOSCROLL, t && t->following());
     menuBar_->checkItem(ID_CMD_VSPLIT, host_.flags().vSplit() != 0);
     menuBar_->checkItem(ID_CMD_HSPLIT, host_.flags().hSplit() != 0);
+    menuBar_->enableItem(ID_CMD_MVV, WebCommandEnabled(settings_.registry(), ID_CMD_MVV));
+    menuBar_->enableItem(ID_CMD_MVG, WebCommandEnabled(settings_.registry(), ID_CMD_MVG));
     menuBar_->enableItem(ID_CMD_PAUSE, recording_.active());
     std::string resume = UiString(kStringResume);
     menuBar_->setItemText(ID_CMD_PAUSE, host_.flags().recordingPaused() && !resume.empty() ? resume : "&Pause");
@@ -818,6 +821,13 @@ void Shell::onCommand(int id) {
                 ShellTrace("recording %s", host_.flags().recordingPaused() ? "paused" : "resumed");
             }
             return;
+        case ID_CMD_FIND_LOCATION:
+        case ID_CMD_MVV:
+        case ID_CMD_MVG: {
+            WebCommandContext web{system_, host_, settings_.registry()};
+            RunWebCommand(web, id);
+            return;
+        }
         case ID_CMD_GPS_SETTINGS: {
             GpsSettingsContext context{system_, settings_, gps_, EnumeratePorts(false)};
             int result = RunGpsSettingsDialog(context);

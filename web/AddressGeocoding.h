@@ -9,11 +9,13 @@ class PlaceSearch;
 
 class PlaceSearchGeocoder : public AddressGeocoder {
 public:
-    explicit PlaceSearchGeocoder(PlaceSearch& search) : search_(search) {}
+    // nullptr: the program's shared search, taken at the first address (after
+    // the registry has been chosen).
+    explicit PlaceSearchGeocoder(PlaceSearch* search = nullptr) : search_(search) {}
     std::optional<GeocodedPosition> geocode(const std::string& address) override;
 
 private:
-    PlaceSearch& search_;
+    PlaceSearch* search_;
 };
 
 // Registers the geocoder on the program's shared place search (once; at start).
