@@ -38,6 +38,10 @@ void RunPlaceSearch(WebCommandContext& c) {
                                    if (place) ShellTrace("place %s", PlaceLabel(*place).c_str());
                                    MarkPlaceOnMaps(c.host, place ? std::optional<GeoPoint>(GeoPoint{place->lon, place->lat})
                                                                  : std::nullopt);
+                               },
+                               [](const std::vector<std::string>& lines) {
+                                   ShellTrace("places listed %zu: %s", lines.size(),
+                                              lines.empty() ? "" : lines.front().c_str());
                                }};
     RunPlaceSearchDialog(env);
 }

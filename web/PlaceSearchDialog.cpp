@@ -151,6 +151,11 @@ private:
         fillResults();
         if (memory_.results.empty()) results()->addString(kNothingFound);
         else dialog_->setFocus(IDC_PLACE_RESULTS);
+        if (env_.listed) {
+            std::vector<std::string> lines;
+            for (int i = 0; i < results()->count(); ++i) lines.push_back(results()->itemText(i));
+            env_.listed(lines);
+        }
     }
 
     void choose() {

@@ -35,6 +35,8 @@ struct PlaceSearchEnvironment {
     // The chosen place for both map views and the map moved there; nullopt
     // clears the mark.
     std::function<void(std::optional<Place>)> mark;
+    // What the result list shows after each search (the trace logs it); may be empty.
+    std::function<void(const std::vector<std::string>& lines)> listed;
 };
 
 // Remembered for the program's run.
