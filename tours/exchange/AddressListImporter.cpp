@@ -48,8 +48,15 @@ void AddNames(std::vector<std::string>& out, std::string_view list) {
 class ControlHandler : public XmlHandler {
 public:
     GeocodeRoles roles;
-    void startElement(std::string_view, const char**) override { text_.clear(); }
+    void startElement(std::string_view name, const char**) override {
+        text_.clear();
+        leaf_ = name;
+    }
     void endElement(std::string_view name) override {
+        // Only elements without children name fields (the root may be called "geocode" too).
+        const bool leaf = leaf_ == name;
+        leaf_.clear();
+        if (!leaf) return;
         const std::string_view text = Trimmed(text_);
         if (name == "gcaddress") AddNames(roles.address, text);
         else if (name == "gcname") roles.name = text;
@@ -63,6 +70,7 @@ public:
 
 private:
     std::string text_;
+    std::string leaf_;
 };
 
 // "%lf%,%lf%": latitude, longitude; both must be non-zero.
@@ -196,7 +204,11 @@ private:
             if (!address.empty()) address += ", ";
             address += part;
         }
-        std::optional<GeocodedPosition> position = ColumnPosition(cell(roles_.geocode));
+        // Every column named as the geocode field counts: a list geocoded before
+        // carries the added column besides its own.
+        std::optional<GeocodedPosition> position;
+        for (size_t i = 0; i < fields_.size() && i < row_.size() && !position && !roles_.geocode.empty(); ++i)
+            if (fields_[i] == roles_.geocode) position = ColumnPosition(row_[i]);
         if (position) {
             ++fromColumn;
         } else if (!address.empty() && geocoder_) {
