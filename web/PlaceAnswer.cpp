@@ -34,9 +34,12 @@ bool ReadDegrees(std::string_view text, size_t& pos, double& degrees) {
 class AnswerHandler : public XmlHandler {
 public:
     std::vector<Place> places;
+    bool recognised = false;
 
     void startElement(std::string_view name, const char** attributes) override {
         text_.clear();
+        if (depth_++ == 0)
+            recognised = name == "searchresults" || name == "geonames" || name == "kml" || name == "Response";
         if (name == "place") {
             // Nominatim: everything but the country is in the attributes.
             begin(Kind::Nominatim);
@@ -55,6 +58,7 @@ public:
     }
 
     void endElement(std::string_view name) override {
+        --depth_;
         const std::string_view text = Trimmed(text_);
         collecting_ = false;
         if (name == "place" || name == "geoname" || strcasecmp(std::string(name).c_str(), "placemark") == 0) {
@@ -148,6 +152,7 @@ private:
     bool open_ = false;
     bool haveLat_ = false, haveLon_ = false;
     bool collecting_ = false;
+    int depth_ = 0;
     std::string text_;
     std::string address_;
 };
@@ -161,6 +166,7 @@ PlaceAnswer ParsePlaceAnswer(std::string_view xml) {
     auto error = XmlStreamReader().parse(input, handler);
     answer.places = std::move(handler.places);
     answer.wellFormed = !error;
+    answer.recognised = handler.recognised;
     if (error) answer.error = XmlErrorMessage("Error XML answer!", *error);
     return answer;
 }

@@ -30,6 +30,7 @@ constexpr size_t kPlaceTextCharacters = 259;
 
 struct PlaceAnswer {
     bool wellFormed = false;   // parsed to the end without an XML error
+    bool recognised = false;   // a service's answer (searchresults, geonames, kml), not some page
     std::vector<Place> places; // those read before an error, in the answer's order
     std::string error;         // the XML error, when not well formed
 };

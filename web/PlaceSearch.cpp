@@ -258,7 +258,10 @@ PlaceLookup PlaceSearch::lookup(size_t index, std::string_view text, const Place
     }
     result.places = std::move(answer.places);
     result.found = !result.places.empty();
-    if (!result.found) result.error = "nothing found";
+    if (!result.found) result.error = answer.recognised ? "nothing found" : "not an answer of the service";
+    // Only the service's own answers are kept: a page from a portal or a
+    // proxy in between says nothing about the place.
+    if (!answer.recognised) return result;
     std::lock_guard lock(mutex_);
     cache_[url] = Cached{true, result.places};
     return result;

@@ -87,28 +87,31 @@ TEST(PlaceAnswer, AnswersWithoutPlacesOrWithoutPositions) {
         std::string xml;
         bool wellFormed;
         size_t places;
+        bool recognised;
     } cases[] = {
-        {"empty nominatim", testing::kNominatimEmpty, true, 0},
-        {"geonames account error", testing::kGeonamesError, true, 0},
-        {"html page", testing::kHtmlPage, false, 0},
-        {"cut in the middle", testing::kGeonamesBerlin.substr(0, 400), false, 1},
-        {"no position", "<geonames><geoname><name>Nowhere</name><countryName>X</countryName></geoname></geonames>", true, 0},
-        {"latitude out of range", "<geonames><geoname><name>A</name><lat>91</lat><lng>10</lng></geoname></geonames>", true, 0},
-        {"numbers that are not", "<searchresults><place lat=\"north\" lon=\"1\" display_name=\"A\"/></searchresults>", true, 0},
-        {"name before any place", "<kml><name>Query</name><Placemark><coordinates>1,2</coordinates></Placemark></kml>", true, 1},
-        {"not xml", "Berlin;52.5;13.4", false, 0},
-        {"empty", "", false, 0},
+        {"empty nominatim", testing::kNominatimEmpty, true, 0, true},
+        {"geonames account error", testing::kGeonamesError, true, 0, true},
+        {"html page", testing::kHtmlPage, false, 0, false},
+        {"well-formed page", "<html><body><p>Log in first.</p></body></html>", true, 0, false},
+        {"cut in the middle", testing::kGeonamesBerlin.substr(0, 400), false, 1, true},
+        {"no position", "<geonames><geoname><name>Nowhere</name><countryName>X</countryName></geoname></geonames>", true, 0, true},
+        {"latitude out of range", "<geonames><geoname><name>A</name><lat>91</lat><lng>10</lng></geoname></geonames>", true, 0, true},
+        {"numbers that are not", "<searchresults><place lat=\"north\" lon=\"1\" display_name=\"A\"/></searchresults>", true, 0, true},
+        {"name before any place", "<kml><name>Query</name><Placemark><coordinates>1,2</coordinates></Placemark></kml>", true, 1, true},
+        {"not xml", "Berlin;52.5;13.4", false, 0, false},
+        {"empty", "", false, 0, false},
     };
     for (const Case& c : cases) {
         PlaceAnswer a = ParsePlaceAnswer(c.xml);
         EXPECT_EQ(a.wellFormed, c.wellFormed) << c.what;
         EXPECT_EQ(a.places.size(), c.places) << c.what;
+        EXPECT_EQ(a.recognised, c.recognised) << c.what;
         if (!c.wellFormed) {
             EXPECT_NE(a.error.find("Line="), std::string::npos) << c.what;
         }
     }
     // A placemark's own name comes from its locality; the query's name is not a place.
-    PlaceAnswer a = ParsePlaceAnswer(cases[7].xml);
+    PlaceAnswer a = ParsePlaceAnswer(cases[8].xml);
     ASSERT_EQ(a.places.size(), 1u);
     EXPECT_EQ(a.places[0].name, "");
 }
@@ -245,13 +248,29 @@ TEST(PlaceSearchLookup, OneRequestASecondAndTheSameSearchNeverTwice) {
     EXPECT_EQ(again.places.size(), 2u);
     EXPECT_EQ(s.a.requests(), 2);
     EXPECT_EQ(clock.slept, 1000);
+    // A page that is no answer of the service is not kept: asked again, it is sent again.
+    s.a.setHandler([&](const LoopbackRequest&) {
+        std::lock_guard lock(mutex);
+        arrivals.push_back(clock.now);
+        return Xml("<html><body><p>Please log in to the network.</p></body></html>");
+    });
+    clock.now += 5000;
+    EXPECT_FALSE(search.lookup(0, "Portal", PlaceRegions().back()).found);
+    clock.now += 5000;
+    EXPECT_FALSE(search.lookup(0, "Portal", PlaceRegions().back()).found);
+    EXPECT_EQ(s.a.requests(), 4);
+    s.a.setHandler([&](const LoopbackRequest&) {
+        std::lock_guard lock(mutex);
+        arrivals.push_back(clock.now);
+        return Xml(testing::kNominatimBerlin);
+    });
     // After a second has passed by itself there is nothing to wait for.
     clock.now += 5000;
     ASSERT_TRUE(search.search("Hamburg", PlaceRegions().back()).found);
     EXPECT_EQ(clock.slept, 1000);
     // Another region is another search.
     ASSERT_TRUE(search.search("Berlin", *FindPlaceRegion("Germany")).found);
-    EXPECT_EQ(s.a.requests(), 4);
+    EXPECT_EQ(s.a.requests(), 6);
     EXPECT_EQ(clock.slept, 2000);
 }
 
