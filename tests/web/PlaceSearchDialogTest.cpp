@@ -27,6 +27,8 @@ struct DialogRun {
     std::vector<std::optional<Place>> marks;
     std::vector<std::vector<std::string>> listed;
     int result = 0;
+    platform::Cursor cursorAfter = platform::Cursor::Wait;
+    std::vector<platform::Cursor> cursorWhenListed;
 };
 
 DialogRun RunDialog(PlaceSearch& search, const std::string& script) {
@@ -37,8 +39,12 @@ DialogRun RunDialog(PlaceSearch& search, const std::string& script) {
     h.system.setScript(std::move(*commands));
     DialogRun run;
     PlaceSearchEnvironment env{h.system, search, [&](std::optional<Place> p) { run.marks.push_back(p); },
-                               [&](const std::vector<std::string>& lines) { run.listed.push_back(lines); }};
+                               [&](const std::vector<std::string>& lines) {
+                                   run.listed.push_back(lines);
+                                   run.cursorWhenListed.push_back(h.system.backend().cursor());
+                               }};
     run.result = RunPlaceSearchDialog(env);
+    run.cursorAfter = h.system.backend().cursor();
     return run;
 }
 
@@ -62,6 +68,7 @@ TEST(PlaceSearchDialog, TypedSearchListsPlacesAndATapChoosesOne) {
                                     std::to_string(firstRowY + 32) + "\n");
     EXPECT_EQ(run.result, platform::IDOK);
     ASSERT_EQ(run.listed.size(), 1u);
+    EXPECT_EQ(run.cursorWhenListed, std::vector<platform::Cursor>{platform::Cursor::Arrow});
     EXPECT_EQ(run.listed[0], (std::vector<std::string>{"Berlin, Deutschland",
                                                        "Berlin, Coös County, New Hampshire, 03570, United States"}));
     ASSERT_EQ(run.marks.size(), 1u);
@@ -111,6 +118,7 @@ TEST(PlaceSearchDialog, StaysUsableWhileTheServiceIsSlowAndCancelEndsTheWait) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.result, platform::IDCANCEL);
     EXPECT_TRUE(run.listed.empty());
+    EXPECT_EQ(run.cursorAfter, platform::Cursor::Arrow) << "the wait cursor ends with the lookup";
     ASSERT_EQ(run.marks.size(), 1u);
     EXPECT_FALSE(run.marks[0]);
     EXPECT_LT(took, std::chrono::seconds(10));
