@@ -81,6 +81,18 @@ TEST(PlaceAnswer, EachServiceFormGivesNamesCountriesAndPositions) {
     ExpectPlaces(a.places, {{"München, Marienplatz 1", "Deutschland", 48.137146, 11.575547, 51900}}, "placemark");
 }
 
+TEST(PlaceAnswer, AllFiftyPlacesOfAGeonamesAnswerAreListed) {
+    std::string xml = "<geonames><totalResultsCount>812</totalResultsCount>";
+    for (int i = 0; i < 50; ++i)
+        xml += "<geoname><name>Neustadt " + std::to_string(i) + "</name><lat>" + std::to_string(47 + i * 0.1) +
+               "</lat><lng>" + std::to_string(8 + i * 0.1) + "</lng><countryName>Germany</countryName></geoname>";
+    xml += "</geonames>";
+    PlaceAnswer a = ParsePlaceAnswer(xml);
+    ASSERT_EQ(a.places.size(), 50u);
+    EXPECT_EQ(PlaceLabel(a.places[49]), "Neustadt 49, Germany");
+    EXPECT_NEAR(a.places[49].lat, (47 + 4.9) * geo::kUnitsPerDegree, 1);
+}
+
 TEST(PlaceAnswer, AnswersWithoutPlacesOrWithoutPositions) {
     struct Case {
         const char* what;
