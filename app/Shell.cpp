@@ -17,6 +17,7 @@
 #include "maps/tiles/TileLoader.h"
 #include "app/ShellMenus.h"
 #include "app/Trace.h"
+#include "app/WebCommands.h"
 #include "geo/GeoDistance.h"
 #include "geo/Units.h"
 #include "gps/GpsConnection.h"
@@ -878,6 +879,8 @@ void Shell::onInitMenuPopup() {
     menuBar_->checkItem(ID_CMD_AUTOSCROLL, t && t->following());
     menuBar_->checkItem(ID_CMD_VSPLIT, host_.flags().vSplit() != 0);
     menuBar_->checkItem(ID_CMD_HSPLIT, host_.flags().hSplit() != 0);
+    menuBar_->enableItem(ID_CMD_MVV, WebCommandEnabled(settings_.registry(), ID_CMD_MVV));
+    menuBar_->enableItem(ID_CMD_MVG, WebCommandEnabled(settings_.registry(), ID_CMD_MVG));
     menuBar_->enableItem(ID_CMD_PAUSE, recording_.active());
     menuBar_->enableItem(ID_CMD_TRACK_POI, recording_.active());
     menuBar_->enableItem(ID_CMD_CLOSE_TOUR, recording_.active());
@@ -980,6 +983,13 @@ void Shell::onCommand(int id) {
             else if (kilometreMarks_) message("Es wird alle 1000m ein Zeitstempel aufgezeichnet.", options_.title);
             ShellTrace("kilometre marks %s", kilometreMarks_ ? "on" : "off");
             return;
+        case ID_CMD_FIND_LOCATION:
+        case ID_CMD_MVV:
+        case ID_CMD_MVG: {
+            WebCommandContext web{system_, host_, settings_.registry()};
+            RunWebCommand(web, id);
+            return;
+        }
         case ID_CMD_GPS_SETTINGS: {
             GpsSettingsContext context{system_, settings_, gps_, EnumeratePorts(false)};
             int result = RunGpsSettingsDialog(context);

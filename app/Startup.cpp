@@ -12,6 +12,7 @@
 #include "app/AppOptions.h"
 #include "app/FirstStartDialogs.h"
 #include "app/Shell.h"
+#include "app/WebCommands.h"
 #include "app/Trace.h"
 #include "gps/GpsConnection.h"
 #include "platform/core/Oem.h"
@@ -140,6 +141,7 @@ int RunTrekvane(const std::vector<std::string>& args) {
         shellOptions.programFolder = programFolder;
         shellOptions.gpsPortOverride = options.gps;
         shellOptions.sound = !system.headless();
+        InstallWebServices();  // address-list imports geocode through the place search
         Shell shell(system, settings, host, GpsConnection::instance(), shellOptions);
         shell.setInitialised();
         if (install || (!settings.hasSavedSettings() && !settings.registry().value(platform::HKey::LocalMachine, kSettingsKey, "GPSSyncTime")))

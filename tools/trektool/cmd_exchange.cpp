@@ -90,7 +90,7 @@ int RunImport(const std::vector<std::string>& args) {
     case TourImport::Start::Started: break;
     case TourImport::Start::TourFile: return Failure(request.source + " is a tour file already");
     case TourImport::Start::UnknownExtension:
-        return Failure("no importer for " + request.source + " (gpx, kml, loc, csv, ov2, txt, tab)");
+        return Failure("no importer for " + request.source + " (gpx, kml, loc, csv, ov2, txt, tab, xml)");
     case TourImport::Start::CannotOpen: return Failure("cannot open " + request.source);
     case TourImport::Start::TargetIsRecording:
         return Failure("the target tour is being recorded; choose another name with -o");
@@ -175,7 +175,7 @@ int RunExport(const std::vector<std::string>& args) {
 }  // namespace
 
 TREKTOOL_COMMAND("import",
-                 "import FILE [--poi] [--force] [-o OUT.TUR]   import GPX, KML, LOC, CSV, OV2, TXT or TAB into a tour\n"
+                 "import FILE [--poi] [--force] [-o OUT.TUR]   import GPX, KML, LOC, CSV, OV2, TXT, TAB or an address list (XML)\n"
                  "                                   (beside FILE with .TUR unless -o; --poi: a POI collection;\n"
                  "                                   a tour there that is not an earlier import of FILE is\n"
                  "                                   replaced only with --force); positions off the globe are\n"

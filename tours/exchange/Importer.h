@@ -12,6 +12,8 @@ struct ImportOutcome {
     bool ok = true;
     std::string error;         // the message to show when !ok
     std::string errorCaption;  // its caption
+    std::string notice;        // shown besides the completion message when not empty
+    std::string noticeCaption;
     long trackPoints = 0;
     long waypoints = 0;
 };

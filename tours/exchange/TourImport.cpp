@@ -13,6 +13,7 @@
 #include "tours/Tour.h"
 #include "tours/TourRecorder.h"
 #include "tours/TourTime.h"
+#include "tours/exchange/AddressListImporter.h"
 #include "tours/exchange/GpxImporter.h"
 #include "tours/exchange/KmlImporter.h"
 #include "tours/exchange/LocImporter.h"
@@ -47,6 +48,9 @@ std::unique_ptr<Importer> Make(const std::string&) {
     return std::make_unique<T>();
 }
 std::unique_ptr<Importer> MakeCsv(const std::string& source) { return std::make_unique<CsvImporter>(BaseName(source)); }
+std::unique_ptr<Importer> MakeAddressList(const std::string& source) {
+    return std::make_unique<AddressListImporter>(source, CurrentAddressGeocoder());
+}
 std::unique_ptr<Importer> MakeOv2(const std::string& source) {
     return std::make_unique<Ov2Importer>(BaseName(source), TourTimeNow());
 }
@@ -60,6 +64,7 @@ const ImportFormat kFormats[] = {
     {"ov2", 2, "Importing ov2 file...", MakeOv2},
     {"txt", 1, "Importing TXT file...", Make<TxtImporter>},
     {"tab", 1, "Importing TXT file...", Make<TabImporter>},
+    {"xml", 1, "Importing and geocoding XML file...", MakeAddressList},
 };
 
 bool SamePath(const std::string& a, const std::string& b) {
@@ -290,6 +295,7 @@ void TourImport::run() {
     }
 
     if (!outcome.ok && !outcome.error.empty()) observer.importMessage(outcome.error, outcome.errorCaption);
+    if (!outcome.notice.empty()) observer.importMessage(outcome.notice, outcome.noticeCaption);
     if (written) {
         result_.message = ImportCompletionText(request_.source, outcome.trackPoints, outcome.waypoints, refused);
         if (empty && result_.error.empty()) result_.error = result_.message;
