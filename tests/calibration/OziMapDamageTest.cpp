@@ -35,7 +35,7 @@ TEST(OziMapDamage, EachDamageHasItsMessage) {
         int line;
         size_t points;     // reference points left
     } cases[] = {
-        {"empty file", "", false, "the image file name is missing", 0, 0},
+        {"empty file", "", false, "empty file", 0, 0},
         {"header line only", "OziExplorer Map Data File Version 2.2\r\n", false, "the image file name is missing", 0, 0},
         {"title without image line", "OziExplorer Map Data File Version 2.2\r\nKarwendel\r\n", false,
          "the image file name is missing", 0, 0},
@@ -45,13 +45,13 @@ TEST(OziMapDamage, EachDamageHasItsMessage) {
          "Unknown point format", 8, 2},
         {"pixel y missing", kHead + kGood + "Point03,xy,  12,\r\n", true, "Unknown point format", 8, 2},
         {"latitude 95 degrees", kHead + kGood + "Point03,xy,  5,  5,in, deg,  95, 0.0,N,  11, 0.0,E\r\n", true,
-         "point outside the globe", 8, 2},
+         "latitude beyond 90 degrees", 8, 2},
         {"longitude 181 degrees", kHead + kGood + "Point03,xy,  5,  5,in, deg,  47, 0.0,N,  181, 0.0,W\r\n", true,
-         "point outside the globe", 8, 2},
+         "longitude beyond 180 degrees", 8, 2},
         {"grid point without a zone", kHead + kGood + "Point03,xy,  5,  5,in, deg,    ,   ,N,    ,   ,E, grid, , 650000, 5260000,N\r\n",
          true, "grid point without a UTM zone", 8, 2},
         {"grid point in zone 61", kHead + kGood + "Point03,xy,  5,  5,in, deg,    ,   ,N,    ,   ,E, grid, 61, 650000, 5260000,N\r\n",
-         true, "grid point without a UTM zone", 8, 2},
+         true, "UTM zone 61 outside 1..60", 8, 2},
         {"grid point beyond the pole", kHead + kGood + "Point03,xy,  5,  5,in, deg,    ,   ,N,    ,   ,E, grid, 32, 650000, 99999999,N\r\n",
          true, "grid point outside the globe", 8, 2},
     };
