@@ -5,8 +5,18 @@
 // conversions read them (leading blanks, sign, digits, fraction, exponent).
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace trek {
+
+namespace nmea_detail {
+// The characters that end a field: ',', '*' and the NUL.
+struct FieldEnds {
+    bool at[256] = {};
+    constexpr FieldEnds() { at[0] = at[static_cast<unsigned char>(',')] = at[static_cast<unsigned char>('*')] = true; }
+};
+inline constexpr FieldEnds kFieldEnd{};
+}  // namespace nmea_detail
 
 class NmeaFields {
 public:
@@ -39,7 +49,9 @@ public:
     double doubleFrom(size_t from) const;
 
     static const char* ScanField(const char* p) {
-        while (*p != ',' && *p != '*' && *p != '\0') ++p;
+        // One table look-up a character instead of three comparisons: the
+        // decoders spend much of their time here.
+        while (!nmea_detail::kFieldEnd.at[static_cast<unsigned char>(*p)]) ++p;
         return p;
     }
     static int64_t ReadInt(const char* p, const char* end);
@@ -57,9 +69,19 @@ bool NmeaChecksumOk(const char* line);
 uint8_t NmeaChecksum(const char* body, size_t length);
 
 // Clamped conversions: values from outside data must not overflow a cast.
-int32_t TruncToInt32(double v);
-int16_t TruncToInt16(double v);
-uint16_t TruncToUint16(double v);
-uint32_t TruncToUint32(double v);
+// Inline, as every field of every sentence goes through one. The cast
+// truncates toward zero like trunc(), and the bounds are whole numbers, so
+// comparing before truncating gives the same answer.
+template <typename T>
+inline T TruncClamped(double v) {
+    if (v != v) return 0;  // NaN
+    if (v <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    if (v >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return static_cast<T>(v);
+}
+inline int32_t TruncToInt32(double v) { return TruncClamped<int32_t>(v); }
+inline int16_t TruncToInt16(double v) { return TruncClamped<int16_t>(v); }
+inline uint16_t TruncToUint16(double v) { return TruncClamped<uint16_t>(v); }
+inline uint32_t TruncToUint32(double v) { return TruncClamped<uint32_t>(v); }
 
 }  // namespace trek
