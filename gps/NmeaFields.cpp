@@ -4,73 +4,8 @@
 #include <cstring>
 
 namespace trek {
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-// The digit's value, or above 9 for any other character.
-unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
-
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-}  // namespace
-
-int64_t NmeaFields::ReadInt(const char* p, const char* end) {
-    bool negative = false;
-    // Receivers send bare digits; blanks and signs are the rare way round.
-    if (p < end && DigitValue(*p) > 9) {
-        while (p < end && IsBlank(*p)) ++p;
-        if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    }
-    int64_t v = 0;
-    // 17 digits cannot overflow; further digits are read but no longer counted.
-    for (unsigned d; p < end && (d = DigitValue(*p)) <= 9; ++p)
-        if (v < 100000000000000000LL) v = v * 10 + d;
-    return negative ? -v : v;
-}
-
-double NmeaFields::ReadDouble(const char* p, const char* end) {
-    const char* start = p;
-    bool negative = false;
-    if (p < end && DigitValue(*p) > 9) {
-        while (p < end && IsBlank(*p)) ++p;
-        if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    }
-    uint64_t mantissa = 0;
-    int digits = 0, scale = 0;
-    const char* first = p;
-    unsigned d;
-    for (; p < end && (d = DigitValue(*p)) <= 9; ++p) {
-        if (digits < 18) {
-            mantissa = mantissa * 10 + d;
-            digits += mantissa != 0;
-        } else {
-            ++scale;
-        }
-    }
-    bool any = p != first;
-    if (p < end && *p == '.') {
-        const char* fraction = ++p;
-        for (; p < end && (d = DigitValue(*p)) <= 9; ++p) {
-            if (digits < 18) {
-                mantissa = mantissa * 10 + d;
-                digits += mantissa != 0;
-                --scale;
-            }
-        }
-        any = any || p != fraction;
-    }
-    // Not a decimal number ("inf", "nan" and hex floats included): 0.
-    if (!any) return 0.0;
-    bool exponent = p < end && (*p == 'e' || *p == 'E');
-    // Exact fast path: a mantissa below 2^53 and a power of ten that double
-    // holds exactly give the correctly rounded value, as strtod does. The rest
-    // goes to strtod, which stops at the field's ',' or '*' and at the NUL.
-    if (!exponent && mantissa < (1ULL << 53) && scale >= -22 && scale <= 22) {
-        double v = static_cast<double>(mantissa);
-        v = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
-        return negative ? -v : v;
-    }
+double NmeaFields::ReadDoubleSlowly(const char* start) {
+    // strtod stops at the field's ',' or '*' and at the NUL.
     return std::strtod(start, nullptr);
 }
 

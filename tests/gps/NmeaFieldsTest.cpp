@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "gps/GpsTime.h"
 #include "gps/NmeaFields.h"
 
 namespace trek {
@@ -150,6 +151,23 @@ TEST(NmeaFields, ClampedConversionsAsThePlainOnes) {
         EXPECT_EQ(TruncToUint16(v), PlainClamp<uint16_t>(v)) << v;
         EXPECT_EQ(TruncToInt32(v), PlainClamp<int32_t>(v)) << v;
         EXPECT_EQ(TruncToUint32(v), PlainClamp<uint32_t>(v)) << v;
+    }
+}
+
+}  // namespace
+}  // namespace trek
+
+namespace trek {
+namespace {
+
+// The days are counted with a formula; counting the years one by one must agree.
+TEST(GpsTime, EveryYearAgreesWithCountingYearByYear) {
+    uint32_t days = 0;
+    for (unsigned year = 1980; year <= 2115; ++year) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        EXPECT_EQ(GpsSecondsSince1980(year, 1, 1, 0, 0, 0), days * 86400u) << year;
+        EXPECT_EQ(GpsSecondsSince1980(year, 3, 1, 12, 30, 15), (days + 59 + leap) * 86400u + 45015u) << year;
+        days += leap ? 366 : 365;
     }
 }
 
