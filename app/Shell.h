@@ -12,6 +12,7 @@
 #include "app/InputGate.h"
 #include "app/PowerWatch.h"
 #include "app/ProximitySounds.h"
+#include "app/ReconnectWorker.h"
 #include "app/RecordingSession.h"
 #include "app/SoundPlayer.h"
 #include "platform/core/DynamicLibrary.h"
@@ -162,6 +163,7 @@ private:
     void postMessage(const std::string& text, const std::string& caption);
     void onPower(uint32_t flags);
     void scheduleReconnect(uint32_t delayMs);
+    void reconnectNow();  // on the reconnect thread
     void importFile(const std::string& path);
     void reloadCatalogue(bool rescanSymbols, const std::string& rememberedMap = {});
     void scanPoiSymbols();
@@ -192,8 +194,7 @@ private:
     std::unique_ptr<ShellImportObserver> importObserver_;
     std::vector<std::unique_ptr<TourImport>> imports_;
     platform::DynamicLibrary navWheel_;
-    std::mutex reconnectMutex_;
-    std::vector<std::thread> reconnectThreads_;
+    ReconnectWorker reconnects_{[this] { reconnectNow(); }};
 
     // state
     std::atomic<bool> starting_{true};
