@@ -163,8 +163,7 @@ Shell::~Shell() {
     platform::SetUserMessageHook(nullptr);
     quit_ = true;
     if (power_) power_->stop();
-    for (auto& t : reconnectThreads_)
-        if (t.joinable()) t.join();
+    reconnects_.stop();
     RegisterButtonActionTarget(nullptr);
 }
 
@@ -375,14 +374,14 @@ void Shell::startReceiver() {
 }
 
 void Shell::scheduleReconnect(uint32_t delayMs) {
-    std::lock_guard<std::mutex> lock(reconnectMutex_);
-    reconnectThreads_.emplace_back([this, delayMs] {
-        for (uint32_t waited = 0; waited < delayMs && !quit_; waited += 100)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (quit_) return;
-        bool ok = gps_.reconnect();
-        ShellTrace("gps reconnect %s", ok ? "open" : "failed");
-    });
+    // One reconnect thread at a time, however often suspend and resume ask.
+    reconnects_.schedule(delayMs);
+}
+
+void Shell::reconnectNow() {
+    if (quit_) return;
+    bool ok = gps_.reconnect();
+    ShellTrace("gps reconnect %s", ok ? "open" : "failed");
 }
 
 void Shell::layoutScreen() {
@@ -1357,12 +1356,7 @@ void Shell::onDestroy() {
     for (auto& import : imports_) import->join();
     imports_.clear();
     proximity_.stopAll();
-    {
-        std::lock_guard<std::mutex> lock(reconnectMutex_);
-        for (auto& t : reconnectThreads_)
-            if (t.joinable()) t.join();
-        reconnectThreads_.clear();
-    }
+    reconnects_.stop();
     gps_.waitForReconnect();
     gps_.destroyReceiver();
     catalogue_bridge::Destroy();

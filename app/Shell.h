@@ -14,6 +14,7 @@
 #include "app/KeyHandler.h"
 #include "app/PowerWatch.h"
 #include "app/ProximitySounds.h"
+#include "app/ReconnectWorker.h"
 #include "app/RecordingSession.h"
 #include "app/SoundPlayer.h"
 #include "platform/core/DynamicLibrary.h"
@@ -208,6 +209,7 @@ private:
     void postMessage(const std::string& text, const std::string& caption);
     void onPower(uint32_t flags);
     void scheduleReconnect(uint32_t delayMs);
+    void reconnectNow();  // on the reconnect thread
     void importFile(const std::string& path);
     void reloadCatalogue(bool rescanSymbols, const std::string& rememberedMap = {});
     void scanPoiSymbols();
@@ -254,8 +256,7 @@ private:
     std::unique_ptr<ShellMenus> menus_;  // the own finger menus
     std::vector<std::unique_ptr<TourImport>> imports_;
     platform::DynamicLibrary navWheel_;
-    std::mutex reconnectMutex_;
-    std::vector<std::thread> reconnectThreads_;
+    ReconnectWorker reconnects_{[this] { reconnectNow(); }};
 
     // state
     std::atomic<bool> starting_{true};

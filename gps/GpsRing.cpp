@@ -50,7 +50,7 @@ void GpsRing::copyOut(size_t offset, size_t n, void* out) const {
     size_t start = (read_ + offset) % kGpsRingSize;
     size_t first = std::min(n, kGpsRingSize - start);
     std::memcpy(o, buffer_ + start, first);
-    std::memcpy(o + first, buffer_, n - first);
+    if (n > first) std::memcpy(o + first, buffer_, n - first);
 }
 
 ptrdiff_t GpsRing::findLineBreak(size_t from) const {
@@ -71,7 +71,8 @@ ptrdiff_t GpsRing::findLineBreak(size_t from) const {
 
 bool GpsRing::extractLine(char* line, size_t* length) {
     for (;;) {
-        ptrdiff_t dollar = find('$', 0);
+        // Usually the previous line ended right before this one's '$'.
+        ptrdiff_t dollar = fill_ > 0 && buffer_[read_] == '$' ? 0 : find('$', 0);
         if (dollar < 0) {
             // Nothing here can ever start a line.
             consume(fill_);

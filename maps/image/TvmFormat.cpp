@@ -1,7 +1,12 @@
 #include "maps/image/TvmFormat.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "maps/calibration/OsmCalibration.h"
 #include "maps/calibration/ProjectedCalibration.h"
@@ -59,24 +64,9 @@ private:
     uint64_t base_ = 0;
 };
 
-bool Fail(std::string* error, const char* text) {
-    if (error) *error = text;
+bool Fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
     return false;
-}
-
-// A byte-length-prefixed block (tags -7, -9, -16): the length word, then the
-// bytes padded to whole words.
-bool ReadBlock(WordStream& in, std::string& bytes) {
-    uint32_t length;
-    if (!in.next(length) || length > kMaxBlockBytes) return false;
-    bytes.clear();
-    for (uint32_t i = 0; i < (length + 3) / 4; ++i) {
-        uint32_t w;
-        if (!in.next(w)) return false;
-        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<char>((w >> (8 * k)) & 0xFF));
-    }
-    bytes.resize(length);
-    return true;
 }
 
 std::string WideToUtf8(const std::string& bytes) {
@@ -91,26 +81,240 @@ std::string WideToUtf8(const std::string& bytes) {
 
 size_t DibStride(int width, int bits) { return (static_cast<size_t>(width) * bits + 31) / 32 * 4; }
 
-bool ReadIndex(WordStream& in, TvmContents& c, std::string* error) {
-    uint32_t count;
-    if (!in.next(count)) return Fail(error, "truncated tile index");
-    if (c.columns <= 0 || c.rows <= 0) return Fail(error, "tile index before the image and tile sizes");
-    if (count > static_cast<uint64_t>(c.columns) * c.rows) return Fail(error, "more tiles than the grid holds");
-    c.tiles.clear();
-    c.tiles.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t colWord, rowWord, size;
-        if (!in.next(colWord) || !in.next(rowWord) || !in.next(size)) return Fail(error, "truncated tile index");
-        TvmTile t;
-        t.column = static_cast<uint16_t>(colWord & 0xFFFF);
-        t.width = static_cast<uint16_t>(colWord >> 16);
-        t.row = static_cast<uint16_t>(rowWord & 0xFFFF);
-        t.height = static_cast<uint16_t>(rowWord >> 16);
-        t.size = size;
-        if (size > kMaxTileBytes) return Fail(error, "tile too large");
-        c.tiles.push_back(t);
-        if (size > c.largestTile) c.largestTile = size;
+// How a record's words follow its tag.
+enum class Layout : uint8_t {
+    Words,       // a fixed number of words
+    Block,       // a byte length, then the bytes padded to whole words
+    Palette,     // depth b, a reserved word, 2^b entries
+    Projection,  // a kind, then as many words as the kind has parameters
+    Index,       // a tile count N, then three words a tile
+    Marker,      // nothing: the tile data starts here
+};
+
+struct RecordRow {
+    int32_t tag;
+    Layout layout;
+    int words;         // Layout::Words only
+    const char* name;  // in messages
+};
+
+constexpr RecordRow kRecords[] = {
+    {tvm::kVisible, Layout::Words, 1, "visible flag"},
+    {tvm::kMode, Layout::Words, 1, "mode"},
+    {tvm::kSkipped, Layout::Words, 1, "skipped word"},
+    {tvm::kImageSize, Layout::Words, 2, "image size"},
+    {tvm::kTileSize, Layout::Words, 2, "tile size"},
+    {tvm::kName, Layout::Block, 0, "name"},  // UTF-16
+    {tvm::kSkippedBlock, Layout::Block, 0, "skipped block"},
+    {tvm::kOffsetPair, Layout::Words, 2, "offset pair"},
+    {tvm::kPalette, Layout::Palette, 0, "palette"},
+    {tvm::kTileData, Layout::Marker, 0, "tile data"},
+    {tvm::kMapFlags, Layout::Words, 1, "map flags"},
+    {tvm::kTileIndex, Layout::Index, 0, "tile index"},
+    {tvm::kBackground, Layout::Words, 1, "background flag"},
+    {tvm::kText, Layout::Block, 0, "text"},
+    {tvm::kReferencePoint, Layout::Words, 4, "reference point"},  // x, y, longitude, latitude
+    {tvm::kProjection, Layout::Projection, 0, "projection"},
+    {tvm::kNoParameters, Layout::Words, 0, "no parameters"},
+    {tvm::kPackedPair, Layout::Words, 1, "packed pair"},
+    {tvm::kHeightDiff, Layout::Words, 1, "height difference"},
+};
+
+const RecordRow* RowFor(int32_t tag) {
+    for (const RecordRow& row : kRecords)
+        if (row.tag == tag) return &row;
+    return nullptr;
+}
+
+// The header's records as the file holds them, before any is checked against
+// another: the words of the last record of each kind.
+struct TvmRecords {
+    std::optional<uint32_t> visible, mode, mapFlags, background, packedPair, heightDiff;
+    std::optional<std::pair<int32_t, int32_t>> imageSize, tileSize, offsets;
+    std::optional<std::string> name, text;  // the bytes of the blocks
+    uint32_t paletteDepth = 0;              // 0: no palette record
+    std::vector<uint32_t> palette;          // as stored: blue, green, red, reserved
+    std::vector<std::array<int32_t, 4>> references;
+    int32_t projectionKind = 0;
+    std::vector<uint32_t> projectionWords;
+    struct IndexEntry {
+        uint32_t columnWord, rowWord, size;
+    };
+    bool indexSeen = false;
+    std::vector<IndexEntry> index;
+    uint64_t tileDataOffset = 0;
+};
+
+bool ReadWords(WordStream& in, int count, std::vector<uint32_t>& words) {
+    words.resize(static_cast<size_t>(count));
+    for (uint32_t& w : words)
+        if (!in.next(w)) return false;
+    return true;
+}
+
+// The byte block of tags -7, -9 and -16.
+bool ReadBlock(WordStream& in, const RecordRow& row, std::string& bytes, std::string* error) {
+    uint32_t length;
+    if (!in.next(length)) return Fail(error, std::string("truncated ") + row.name);
+    if (length > kMaxBlockBytes) return Fail(error, std::string(row.name) + " record too long");
+    bytes.clear();
+    for (uint32_t i = 0; i < (length + 3) / 4; ++i) {
+        uint32_t w;
+        if (!in.next(w)) return Fail(error, std::string("truncated ") + row.name);
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<char>((w >> (8 * k)) & 0xFF));
     }
+    bytes.resize(length);
+    return true;
+}
+
+// Reads the records up to the one that ends the header; the words only, no
+// record is checked against another here.
+bool ReadRecords(FILE* file, TvmRecords& r, std::string* error) {
+    WordStream in(file);
+    int32_t tag;
+    if (!in.nextSigned(tag) || tag != tvm::kVisible) return Fail(error, "not a TVM container");
+    std::vector<uint32_t> w;
+    for (bool first = true;; first = false) {
+        if (!first && !in.nextSigned(tag)) return true;  // end of file ends the records
+        const RecordRow* row = RowFor(tag);
+        if (!row) return Fail(error, "unknown record " + std::to_string(tag));
+        const std::string truncated = std::string("truncated ") + row->name;
+        switch (row->layout) {
+            case Layout::Words:
+                if (!ReadWords(in, row->words, w)) return Fail(error, truncated);
+                break;
+            case Layout::Block: {
+                std::string bytes;
+                if (!ReadBlock(in, *row, bytes, error)) return false;
+                if (tag == tvm::kName) r.name = std::move(bytes);
+                if (tag == tvm::kText) r.text = std::move(bytes);
+                continue;
+            }
+            case Layout::Palette: {
+                uint32_t depth;
+                if (!in.next(depth) || !in.skipWords(1)) return Fail(error, truncated);
+                if (depth != 1 && depth != 2 && depth != 4 && depth != 8)
+                    return Fail(error, "palette depth not 1, 2, 4 or 8: " + std::to_string(depth));
+                r.paletteDepth = depth;
+                if (!ReadWords(in, 1 << depth, r.palette)) return Fail(error, truncated);
+                continue;
+            }
+            case Layout::Projection: {
+                int32_t kind;
+                if (!in.nextSigned(kind)) return Fail(error, truncated);
+                const int words = tvm::ProjectionWords(kind);
+                if (words < 0) return Fail(error, "unknown projection kind " + std::to_string(kind));
+                r.projectionKind = kind;
+                if (!ReadWords(in, words, r.projectionWords)) return Fail(error, truncated);
+                continue;
+            }
+            case Layout::Index: {
+                uint32_t count;
+                if (!in.next(count)) return Fail(error, truncated);
+                // No grid holds more; refused before it costs memory.
+                if (count > kMaxGridTiles) return Fail(error, "more tiles than the grid holds");
+                r.index.clear();
+                r.index.reserve(std::min<uint32_t>(count, 1u << 16));
+                for (uint32_t i = 0; i < count; ++i) {
+                    TvmRecords::IndexEntry e;
+                    if (!in.next(e.columnWord) || !in.next(e.rowWord) || !in.next(e.size)) return Fail(error, truncated);
+                    r.index.push_back(e);
+                }
+                r.indexSeen = true;
+                r.tileDataOffset = in.offset();
+                return true;  // the index ends the header
+            }
+            case Layout::Marker:
+                r.tileDataOffset = in.offset();
+                if (r.mode.value_or(tvm::kModeTiled) != tvm::kModeTiled) return true;
+                continue;
+        }
+        auto pair = [&] { return std::pair{static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1])}; };
+        switch (tag) {
+            case tvm::kVisible: r.visible = w[0]; break;
+            case tvm::kMode: r.mode = w[0]; break;
+            case tvm::kImageSize: r.imageSize = pair(); break;
+            case tvm::kTileSize: r.tileSize = pair(); break;
+            case tvm::kOffsetPair: r.offsets = pair(); break;
+            case tvm::kMapFlags: r.mapFlags = w[0]; break;
+            case tvm::kBackground: r.background = w[0]; break;
+            case tvm::kReferencePoint:
+                if (r.references.size() < 1024)
+                    r.references.push_back({static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]),
+                                            static_cast<int32_t>(w[2]), static_cast<int32_t>(w[3])});
+                break;
+            case tvm::kPackedPair: r.packedPair = w[0]; break;
+            case tvm::kHeightDiff: r.heightDiff = w[0]; break;
+            default: break;  // skipped words
+        }
+        // A container mode other than tiled ends the records at its tag.
+        if (tag == tvm::kMode && *r.mode != static_cast<uint32_t>(tvm::kModeTiled)) return true;
+    }
+}
+
+std::string SizeText(std::pair<int32_t, int32_t> size) {
+    return std::to_string(size.first) + " x " + std::to_string(size.second);
+}
+
+// Builds the contents from the records and checks that they fit together.
+bool BuildContents(const TvmRecords& r, TvmContents& c, std::string* error) {
+    if (!r.imageSize) return Fail(error, "no image size");
+    if (!r.tileSize) return Fail(error, "no tile size");
+    const auto [width, height] = *r.imageSize;
+    const auto [tileWidth, tileHeight] = *r.tileSize;
+    if (width <= 0 || height <= 0) return Fail(error, "bad image size " + SizeText(*r.imageSize));
+    if (tileWidth <= 0 || tileHeight <= 0 || tileWidth > 0xFFFF || tileHeight > 0xFFFF)
+        return Fail(error, "bad tile size " + SizeText(*r.tileSize));
+    const int64_t columns = (int64_t(width) + tileWidth - 1) / tileWidth;
+    const int64_t rows = (int64_t(height) + tileHeight - 1) / tileHeight;
+    if (columns > 0xFFFF || rows > 0xFFFF || columns * rows > kMaxGridTiles) return Fail(error, "too many tiles");
+    if (!r.indexSeen) return Fail(error, "no tile index");
+    if (r.index.size() > static_cast<uint64_t>(columns * rows)) return Fail(error, "more tiles than the grid holds");
+
+    c.visible = (r.visible.value_or(1) & 0xFF) != 0;
+    c.mode = static_cast<int32_t>(r.mode.value_or(tvm::kModeTiled));
+    c.width = width;
+    c.height = height;
+    c.tileWidth = tileWidth;
+    c.tileHeight = tileHeight;
+    c.columns = static_cast<int32_t>(columns);
+    c.rows = static_cast<int32_t>(rows);
+    if (r.name) c.name = WideToUtf8(*r.name);
+    if (r.offsets) std::tie(c.offsetX, c.offsetY) = *r.offsets;
+    c.paletteBits = static_cast<int>(r.paletteDepth);
+    for (uint32_t entry : r.palette) c.palette.push_back(0xFF000000u | (entry & 0xFFFFFF));
+    c.tileDataOffset = r.tileDataOffset;
+    c.mapFlags = r.mapFlags.value_or(0);
+    c.background = r.background.value_or(0) != 0;
+    if (r.text) c.text = *r.text;
+    for (const auto& v : r.references) c.references.push_back({v[0], v[1], v[2], v[3]});
+    c.projectionKind = r.projectionKind;
+    c.projectionWords = r.projectionWords;
+    c.packedPair = r.packedPair.value_or(0);
+    c.heightDiff = static_cast<int32_t>(r.heightDiff.value_or(0));
+
+    // Each tile's pixels lie after the previous tile plus its 16-byte header.
+    uint64_t offset = c.tileDataOffset;
+    const int bits = c.paletteBits ? c.paletteBits : 24;
+    c.tiles.reserve(r.index.size());
+    for (const TvmRecords::IndexEntry& e : r.index) {
+        TvmTile t;
+        t.column = static_cast<uint16_t>(e.columnWord & 0xFFFF);
+        t.width = static_cast<uint16_t>(e.columnWord >> 16);
+        t.row = static_cast<uint16_t>(e.rowWord & 0xFFFF);
+        t.height = static_cast<uint16_t>(e.rowWord >> 16);
+        t.size = e.size;
+        if (t.size > kMaxTileBytes) return Fail(error, "tile too large");
+        t.offset = offset + tvm::kTileHeaderBytes;
+        offset = t.offset + t.size;
+        if (t.column >= c.columns || t.row >= c.rows) return Fail(error, "tile outside the grid");
+        PixelRect rect = TvmTileRect(c, t.column, t.row);
+        if (t.width != rect.width() || t.height != rect.height()) return Fail(error, "tile size does not fit the grid");
+        if (t.size < DibStride(t.width, bits) * t.height) return Fail(error, "tile smaller than its pixels");
+        c.largestTile = std::max(c.largestTile, t.size);
+        c.tiles.push_back(t);
+    }
+    c.indexTiles();
     return true;
 }
 
@@ -144,138 +348,11 @@ void TvmContents::indexTiles() {
 
 bool ReadTvm(FILE* file, TvmContents& c, std::string* error) {
     c = TvmContents{};
-    WordStream in(file);
-    int32_t tag;
-    if (!in.nextSigned(tag) || tag != tvm::kVisible) return Fail(error, "not a TVM container");
-    bool indexRead = false;
-    bool first = true;
-    for (;;) {
-        if (!first && !in.nextSigned(tag)) break;  // end of file ends the records
-        first = false;
-        uint32_t a = 0, b = 0;
-        switch (tag) {
-            case tvm::kVisible:
-                if (!in.next(a)) return Fail(error, "truncated record");
-                c.visible = (a & 0xFF) != 0;
-                continue;
-            case tvm::kMode:
-                if (!in.next(a)) return Fail(error, "truncated record");
-                c.mode = static_cast<int32_t>(a);
-                if (c.mode != tvm::kModeTiled) break;
-                continue;
-            case tvm::kSkipped:
-                if (!in.skipWords(1)) return Fail(error, "truncated record");
-                continue;
-            case tvm::kImageSize:
-            case tvm::kTileSize:
-            case tvm::kOffsetPair:
-                if (!in.next(a) || !in.next(b)) return Fail(error, "truncated record");
-                if (tag == tvm::kImageSize) {
-                    c.width = static_cast<int32_t>(a);
-                    c.height = static_cast<int32_t>(b);
-                } else if (tag == tvm::kTileSize) {
-                    c.tileWidth = static_cast<int32_t>(a);
-                    c.tileHeight = static_cast<int32_t>(b);
-                } else {
-                    c.offsetX = static_cast<int32_t>(a);
-                    c.offsetY = static_cast<int32_t>(b);
-                }
-                if (c.width > 0 && c.height > 0 && c.tileWidth > 0 && c.tileHeight > 0) {
-                    if (c.tileWidth > 0xFFFF || c.tileHeight > 0xFFFF) return Fail(error, "bad tile size");
-                    int64_t cols = (int64_t(c.width) + c.tileWidth - 1) / c.tileWidth;
-                    int64_t rows = (int64_t(c.height) + c.tileHeight - 1) / c.tileHeight;
-                    if (cols > 0xFFFF || rows > 0xFFFF || cols * rows > kMaxGridTiles) return Fail(error, "too many tiles");
-                    c.columns = static_cast<int32_t>(cols);
-                    c.rows = static_cast<int32_t>(rows);
-                }
-                continue;
-            case tvm::kName: {
-                std::string bytes;
-                if (!ReadBlock(in, bytes)) return Fail(error, "bad name record");
-                c.name = WideToUtf8(bytes);
-                continue;
-            }
-            case tvm::kSkippedBlock: {
-                std::string bytes;
-                if (!ReadBlock(in, bytes)) return Fail(error, "bad record");
-                continue;
-            }
-            case tvm::kText:
-                if (!ReadBlock(in, c.text)) return Fail(error, "bad text record");
-                continue;
-            case tvm::kPalette: {
-                if (!in.next(a) || !in.skipWords(1)) return Fail(error, "truncated palette");
-                if (a != 1 && a != 2 && a != 4 && a != 8) return Fail(error, "bad palette depth");
-                c.paletteBits = static_cast<int>(a);
-                c.palette.resize(size_t(1) << a);
-                for (uint32_t& entry : c.palette) {
-                    if (!in.next(entry)) return Fail(error, "truncated palette");
-                    entry = 0xFF000000u | (entry & 0xFFFFFF);  // stored as blue, green, red, reserved
-                }
-                continue;
-            }
-            case tvm::kTileData:
-                c.tileDataOffset = in.offset();
-                if (c.mode != tvm::kModeTiled) break;
-                continue;
-            case tvm::kMapFlags:
-                if (!in.next(c.mapFlags)) return Fail(error, "truncated record");
-                continue;
-            case tvm::kTileIndex:
-                if (!ReadIndex(in, c, error)) return false;
-                c.tileDataOffset = in.offset();
-                indexRead = true;
-                break;
-            case tvm::kBackground:
-                if (!in.next(a)) return Fail(error, "truncated record");
-                c.background = a != 0;
-                continue;
-            case tvm::kReferencePoint: {
-                int32_t v[4];
-                for (int32_t& x : v)
-                    if (!in.nextSigned(x)) return Fail(error, "truncated reference point");
-                if (c.references.size() < 1024) c.references.push_back({v[0], v[1], v[2], v[3]});
-                continue;
-            }
-            case tvm::kProjection: {
-                int32_t kind;
-                if (!in.nextSigned(kind)) return Fail(error, "truncated projection");
-                int words = tvm::ProjectionWords(kind);
-                if (words < 0) return Fail(error, "unknown projection kind");
-                c.projectionKind = kind;
-                c.projectionWords.assign(static_cast<size_t>(words), 0);
-                for (uint32_t& w : c.projectionWords)
-                    if (!in.next(w)) return Fail(error, "truncated projection");
-                continue;
-            }
-            case tvm::kNoParameters:
-                continue;
-            case tvm::kPackedPair:
-                if (!in.next(c.packedPair)) return Fail(error, "truncated record");
-                continue;
-            case tvm::kHeightDiff:
-                if (!in.nextSigned(c.heightDiff)) return Fail(error, "truncated record");
-                continue;
-            default:
-                return Fail(error, "unknown record");
-        }
-        break;  // the records that end the header
-    }
-    if (c.width <= 0 || c.height <= 0 || c.tileWidth <= 0 || c.tileHeight <= 0)
-        return Fail(error, "no image or tile size");
-    if (!indexRead) return Fail(error, "no tile index");
-    // Each tile's pixels lie after the previous tile plus its 16-byte header.
-    uint64_t offset = c.tileDataOffset;
-    const int bits = c.paletteBits ? c.paletteBits : 24;
-    for (TvmTile& t : c.tiles) {
-        t.offset = offset + tvm::kTileHeaderBytes;
-        offset = t.offset + t.size;
-        if (t.column >= c.columns || t.row >= c.rows) return Fail(error, "tile outside the grid");
-        PixelRect r = TvmTileRect(c, t.column, t.row);
-        if (t.width != r.width() || t.height != r.height()) return Fail(error, "tile size does not fit the grid");
-        if (t.size < DibStride(t.width, bits) * t.height) return Fail(error, "tile smaller than its pixels");
-    }
-    c.indexTiles();
+    TvmRecords records;
+    if (!ReadRecords(file, records, error)) return false;
+    TvmContents built;
+    if (!BuildContents(records, built, error)) return false;
+    c = std::move(built);
     return true;
 }
 

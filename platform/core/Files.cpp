@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,30 @@ bool MakeDirectories(const std::string& path) {
     std::string parent = ParentOf(path);
     if (parent != path && !DirectoryExists(parent) && !MakeDirectories(parent)) return false;
     return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+FileUpdateLock::FileUpdateLock(const std::string& path) {
+    if (!MakeDirectories(ParentOf(path))) return;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat held, current;
+        if (rc == 0 && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &current) == 0 &&
+            held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
+            fd_ = fd;
+            return;
+        }
+        // Replaced (or removed) while waiting: lock the file that is there now.
+        ::close(fd);
+        if (rc != 0) return;
+    }
+}
+
+FileUpdateLock::~FileUpdateLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error) {

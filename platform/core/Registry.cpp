@@ -47,6 +47,104 @@ struct Registry::Node {
     }
 };
 
+// The keys and values of all roots; the memory copy, and the file's content
+// while a save merges with it.
+struct Registry::Tree {
+    std::unique_ptr<Node> roots[4];
+
+    Tree() {
+        for (auto& r : roots) r = std::make_unique<Node>();
+    }
+    Node* find(HKey root, std::string_view path) const {
+        Node* node = roots[static_cast<int>(root)].get();
+        for (auto part : SplitPath(path)) {
+            node = node->child(part);
+            if (!node) return nullptr;
+        }
+        return node;
+    }
+    Node* findOrCreate(HKey root, std::string_view path) {
+        Node* node = roots[static_cast<int>(root)].get();
+        for (auto part : SplitPath(path)) {
+            Node* next = node->child(part);
+            if (!next) {
+                node->children.push_back(std::make_unique<Node>());
+                next = node->children.back().get();
+                next->name = std::string(part);
+            }
+            node = next;
+        }
+        return node;
+    }
+    bool deleteKey(HKey root, std::string_view path) {
+        auto parts = SplitPath(path);
+        if (parts.empty()) return false;
+        Node* parent = roots[static_cast<int>(root)].get();
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            parent = parent->child(parts[i]);
+            if (!parent) return false;
+        }
+        auto& kids = parent->children;
+        auto it = std::find_if(kids.begin(), kids.end(), [&](auto& c) { return EqualsNoCase(c->name, parts.back()); });
+        if (it == kids.end()) return false;
+        kids.erase(it);
+        return true;
+    }
+    void setValue(HKey root, std::string_view path, RegValue v) {
+        Node* n = findOrCreate(root, path);
+        if (RegValue* existing = n->value(v.name)) {
+            std::string keepName = existing->name;
+            *existing = std::move(v);
+            existing->name = std::move(keepName);
+        } else {
+            n->values.push_back(std::move(v));
+        }
+    }
+    bool deleteValue(HKey root, std::string_view path, std::string_view name) {
+        Node* n = SplitPath(path).empty() ? nullptr : find(root, path);
+        if (!n) return false;
+        auto it = std::find_if(n->values.begin(), n->values.end(), [&](auto& v) { return EqualsNoCase(v.name, name); });
+        if (it == n->values.end()) return false;
+        n->values.erase(it);
+        return true;
+    }
+    void parse(std::string_view text);
+};
+
+// One change this registry made since its last write, kept to be replayed on
+// the file's content at the next write.
+struct Registry::Change {
+    enum class Kind : uint8_t {
+        SetValue,     // value
+        DeleteValue,  // value.name
+        CreateKey,
+        DeleteKey,
+        Replace,  // the whole content becomes `text` (clear, loadText)
+    };
+    Kind kind;
+    HKey root = HKey::LocalMachine;
+    std::string path;
+    RegValue value;
+    std::string text;
+
+    void applyTo(Tree& tree) const {
+        switch (kind) {
+            case Kind::SetValue: tree.setValue(root, path, value); break;
+            case Kind::DeleteValue: tree.deleteValue(root, path, value.name); break;
+            case Kind::CreateKey: tree.findOrCreate(root, path); break;
+            case Kind::DeleteKey: tree.deleteKey(root, path); break;
+            case Kind::Replace: tree.parse(text); break;
+        }
+    }
+    bool sameKey(const Change& o) const {
+        if (root != o.root) return false;
+        auto a = SplitPath(path), b = SplitPath(o.path);
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](std::string_view x, std::string_view y) { return EqualsNoCase(x, y); });
+    }
+    bool sameValue(const Change& o) const { return sameKey(o) && EqualsNoCase(value.name, o.value.name); }
+};
+
 const char* HKeyName(HKey root) { return kRootNames[static_cast<int>(root)]; }
 
 std::optional<HKey> HKeyFromName(std::string_view name) {
@@ -108,9 +206,7 @@ std::string RegQuote(std::string_view text) {
 
 // ---- construction and file binding ----
 
-Registry::Registry() {
-    for (auto& r : roots_) r = std::make_unique<Node>();
-}
+Registry::Registry() : tree_(std::make_unique<Tree>()) {}
 
 Registry::Registry(std::string file) : Registry() { bindFile(std::move(file)); }
 
@@ -125,6 +221,7 @@ void Registry::bindFile(std::string file) {
     std::lock_guard lock(mutex_);
     file_ = std::move(file);
     dirty_ = false;
+    pending_.clear();
     reload();
 }
 
@@ -136,13 +233,14 @@ std::string Registry::file() const {
 bool Registry::reload() {
     std::lock_guard lock(mutex_);
     if (file_.empty()) return true;
-    if (!FileExists(file_)) {
-        clear();
-        return true;
+    auto fresh = std::make_unique<Tree>();
+    if (FileExists(file_)) {
+        auto text = ReadWholeFile(file_, 64u << 20);
+        if (!text) return false;
+        fresh->parse(*text);
     }
-    auto text = ReadWholeFile(file_, 64u << 20);
-    if (!text) return false;
-    loadText(*text);
+    for (const Change& c : pending_) c.applyTo(*fresh);
+    tree_ = std::move(fresh);
     return true;
 }
 
@@ -153,17 +251,72 @@ bool Registry::flush() {
 
 bool Registry::flushLocked() {
     if (file_.empty()) {
+        pending_.clear();
         dirty_ = false;
         return true;
     }
-    if (!WriteFileAtomic(file_, toText())) return false;
+    // Read, replay and write under the file's lock, so that a second process
+    // saving at the same moment merges with this result instead of overwriting it.
+    FileUpdateLock fileLock(file_);
+    if (!fileLock.locked()) return false;
+    auto merged = std::make_unique<Tree>();
+    auto text = ReadWholeFile(file_, 64u << 20);
+    if (!text) return false;
+    merged->parse(*text);
+    for (const Change& c : pending_) c.applyTo(*merged);
+    std::swap(tree_, merged);
+    if (!WriteFileAtomic(file_, toText())) {
+        std::swap(tree_, merged);
+        return false;
+    }
+    pending_.clear();
     dirty_ = false;
     return true;
 }
 
-bool Registry::changedLocked() {
+bool Registry::changedLocked(Change change) {
+    recordLocked(std::move(change));
     dirty_ = true;
     return batchDepth_ > 0 ? true : flushLocked();
+}
+
+void Registry::recordLocked(Change change) {
+    // A registry without a file has nothing to merge with.
+    if (file_.empty()) return;
+    // Keep the list short when writes keep failing or a Batch runs long: an
+    // earlier change that a later one makes meaningless goes. Only drops that
+    // leave the replayed result the same (a value written again, a key
+    // created or deleted again, everything before a replacement).
+    using Kind = Change::Kind;
+    auto drop = [&](auto pred) { pending_.erase(std::remove_if(pending_.begin(), pending_.end(), pred), pending_.end()); };
+    switch (change.kind) {
+        case Kind::SetValue:
+            drop([&](const Change& c) {
+                return (c.kind == Kind::SetValue || c.kind == Kind::DeleteValue) && c.sameValue(change);
+            });
+            break;
+        case Kind::DeleteValue:
+            drop([&](const Change& c) { return c.kind == Kind::DeleteValue && c.sameValue(change); });
+            // An earlier write of the value still created its key.
+            for (Change& c : pending_)
+                if (c.kind == Kind::SetValue && c.sameValue(change)) c.kind = Kind::CreateKey;
+            for (size_t i = pending_.size(); i-- > 0;) {
+                if (pending_[i].kind != Kind::CreateKey) continue;
+                for (size_t j = 0; j < i; ++j)
+                    if (pending_[j].kind == Kind::CreateKey && pending_[j].sameKey(pending_[i])) {
+                        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(j));
+                        --i;
+                        break;
+                    }
+            }
+            break;
+        case Kind::CreateKey:
+        case Kind::DeleteKey:
+            drop([&](const Change& c) { return c.kind == change.kind && c.sameKey(change); });
+            break;
+        case Kind::Replace: pending_.clear(); break;
+    }
+    pending_.push_back(std::move(change));
 }
 
 Registry::Batch::Batch(Registry& r) : r_(r) {
@@ -178,28 +331,7 @@ Registry::Batch::~Batch() {
 
 // ---- keys ----
 
-Registry::Node* Registry::find(HKey root, std::string_view path) const {
-    Node* node = roots_[static_cast<int>(root)].get();
-    for (auto part : SplitPath(path)) {
-        node = node->child(part);
-        if (!node) return nullptr;
-    }
-    return node;
-}
-
-Registry::Node* Registry::findOrCreate(HKey root, std::string_view path) {
-    Node* node = roots_[static_cast<int>(root)].get();
-    for (auto part : SplitPath(path)) {
-        Node* next = node->child(part);
-        if (!next) {
-            node->children.push_back(std::make_unique<Node>());
-            next = node->children.back().get();
-            next->name = std::string(part);
-        }
-        node = next;
-    }
-    return node;
-}
+Registry::Node* Registry::find(HKey root, std::string_view path) const { return tree_->find(root, path); }
 
 bool Registry::keyExists(HKey root, std::string_view path) const {
     std::lock_guard lock(mutex_);
@@ -210,24 +342,14 @@ bool Registry::createKey(HKey root, std::string_view path) {
     std::lock_guard lock(mutex_);
     if (SplitPath(path).empty()) return false;
     if (find(root, path)) return true;
-    findOrCreate(root, path);
-    return changedLocked();
+    tree_->findOrCreate(root, path);
+    return changedLocked({Change::Kind::CreateKey, root, std::string(path), {}, {}});
 }
 
 bool Registry::deleteKey(HKey root, std::string_view path) {
     std::lock_guard lock(mutex_);
-    auto parts = SplitPath(path);
-    if (parts.empty()) return false;
-    Node* parent = roots_[static_cast<int>(root)].get();
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        parent = parent->child(parts[i]);
-        if (!parent) return false;
-    }
-    auto& kids = parent->children;
-    auto it = std::find_if(kids.begin(), kids.end(), [&](auto& c) { return EqualsNoCase(c->name, parts.back()); });
-    if (it == kids.end()) return false;
-    kids.erase(it);
-    changedLocked();
+    if (!tree_->deleteKey(root, path)) return false;
+    changedLocked({Change::Kind::DeleteKey, root, std::string(path), {}, {}});
     return true;
 }
 
@@ -241,7 +363,9 @@ std::vector<std::string> Registry::subkeys(HKey root, std::string_view path) con
 
 void Registry::clear() {
     std::lock_guard lock(mutex_);
-    for (auto& r : roots_) r = std::make_unique<Node>();
+    tree_ = std::make_unique<Tree>();
+    // Recorded, not written: the next write empties the file too.
+    recordLocked({Change::Kind::Replace, HKey::LocalMachine, {}, {}, {}});
 }
 
 // ---- values ----
@@ -287,15 +411,8 @@ std::optional<std::vector<uint8_t>> Registry::getBinary(HKey root, std::string_v
 bool Registry::setValue(HKey root, std::string_view path, RegValue v) {
     std::lock_guard lock(mutex_);
     if (SplitPath(path).empty()) return false;
-    Node* n = findOrCreate(root, path);
-    if (RegValue* existing = n->value(v.name)) {
-        std::string keepName = existing->name;
-        *existing = std::move(v);
-        existing->name = std::move(keepName);
-    } else {
-        n->values.push_back(std::move(v));
-    }
-    return changedLocked();
+    tree_->setValue(root, path, v);
+    return changedLocked({Change::Kind::SetValue, root, std::string(path), std::move(v), {}});
 }
 
 bool Registry::setString(HKey root, std::string_view path, std::string_view name, std::string_view text) {
@@ -312,12 +429,10 @@ bool Registry::setBinary(HKey root, std::string_view path, std::string_view name
 
 bool Registry::deleteValue(HKey root, std::string_view path, std::string_view name) {
     std::lock_guard lock(mutex_);
-    Node* n = SplitPath(path).empty() ? nullptr : find(root, path);
-    if (!n) return false;
-    auto it = std::find_if(n->values.begin(), n->values.end(), [&](auto& v) { return EqualsNoCase(v.name, name); });
-    if (it == n->values.end()) return false;
-    n->values.erase(it);
-    changedLocked();
+    if (!tree_->deleteValue(root, path, name)) return false;
+    RegValue gone;
+    gone.name = std::string(name);
+    changedLocked({Change::Kind::DeleteValue, root, std::string(path), std::move(gone), {}});
     return true;
 }
 
@@ -489,13 +604,19 @@ std::string Registry::toText() const {
         }
     } walker{out};
     for (int r = 0; r < 4; ++r)
-        for (auto& c : roots_[r]->children) walker.walk(*c, std::string(kRootNames[r]) + "\\" + c->name);
+        for (auto& c : tree_->roots[r]->children) walker.walk(*c, std::string(kRootNames[r]) + "\\" + c->name);
     return out;
 }
 
 void Registry::loadText(std::string_view text) {
     std::lock_guard lock(mutex_);
-    for (auto& r : roots_) r = std::make_unique<Node>();
+    tree_->parse(text);
+    // Recorded, not written, as clear(): the next write replaces the file's content.
+    recordLocked({Change::Kind::Replace, HKey::LocalMachine, {}, {}, std::string(text)});
+}
+
+void Registry::Tree::parse(std::string_view text) {
+    for (auto& r : roots) r = std::make_unique<Node>();
     LineCursor cursor(text);
     std::string line;
     Node* current = nullptr;

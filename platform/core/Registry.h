@@ -19,6 +19,16 @@
 // renamed, so a second process reading the file sees the old or the new
 // content, never a mix. A Batch defers the writing until it ends. All
 // operations are safe across threads.
+//
+// Other processes (trektool, the Today item) write the same file while the
+// program runs, so a save does not simply dump the memory copy: it re-reads
+// the file and replays this registry's own changes since its last save on top
+// of it, value by value. A value this registry set or deleted takes its
+// state from here; every other value keeps what the file holds now, and the
+// result becomes the memory copy too. The read-replay-write runs under an
+// exclusive lock on the file (FileUpdateLock), so two processes saving at the
+// same moment take turns instead of dropping each other's changes. After clear() or
+// loadText() the memory copy is the whole truth and is written as it is.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -65,10 +75,12 @@ public:
     // Rebinds to another file ("" = memory only) and reads it.
     void bindFile(std::string file);
     std::string file() const;
-    // Re-reads the bound file (an absent file gives an empty registry).
+    // Re-reads the bound file (an absent file gives an empty registry); changes
+    // not written yet (inside a Batch, or after a failed write) stay on top.
     // False when the file exists but cannot be read.
     bool reload();
-    // Writes the file now; false when writing failed (the registry stays as it is).
+    // Merges with the file and writes it now; false when the file could not be
+    // read, locked or written (the registry and its pending changes stay as they are).
     bool flush();
 
     // Key paths use "\" between names; leading and doubled "\" are ignored.
@@ -90,7 +102,7 @@ public:
     bool setBinary(HKey root, std::string_view path, std::string_view name, std::vector<uint8_t> bytes);
     bool deleteValue(HKey root, std::string_view path, std::string_view name);
 
-    // Removes every key and value.
+    // Removes every key and value (written with the next change or flush()).
     void clear();
 
     // The file content, and its parser (which replaces the whole content).
@@ -112,16 +124,21 @@ public:
 
 private:
     struct Node;
+    struct Tree;
+    struct Change;
     Node* find(HKey root, std::string_view path) const;
-    Node* findOrCreate(HKey root, std::string_view path);
-    bool changedLocked();
+    void recordLocked(Change change);
+    bool changedLocked(Change change);
     bool flushLocked();
 
     mutable std::recursive_mutex mutex_;
-    std::unique_ptr<Node> roots_[4];
+    std::unique_ptr<Tree> tree_;
     std::string file_;
     int batchDepth_ = 0;
     bool dirty_ = false;
+    // This registry's own changes since the last write, in order; replayed on
+    // the file's current content when writing.
+    std::vector<Change> pending_;
 };
 
 // Quoting used in the file: escapes \ " CR LF.

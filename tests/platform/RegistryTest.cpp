@@ -193,3 +193,98 @@ TEST(Registry, AnUnwritableFileIsReportedAndTheValueStaysInMemory) {
     EXPECT_FALSE(reg.setDword(HKey::LocalMachine, "S", "a", 1));
     EXPECT_EQ(reg.getDword(HKey::LocalMachine, "S", "a"), 1u);
 }
+
+// Two programs hold the same registry file open (trekvane and trektool): each
+// one's save keeps what the other wrote meanwhile, value by value.
+TEST(Registry, ASaveMergesWithWhatAnotherWriterSavedMeanwhile) {
+    TempDir dir;
+    std::string file = dir.file("r.reg");
+    {
+        Registry seed(file);
+        Registry::Batch batch(seed);
+        seed.setString(HKey::LocalMachine, kKey, "COM Port", "COM5:");
+        seed.setDword(HKey::LocalMachine, kKey, "Baudrate", 4800);
+        seed.setDword(HKey::LocalMachine, kKey, "cfg1", 1);
+        seed.setDword(HKey::LocalMachine, kKey, "scale", 8600);
+        seed.setString(HKey::LocalMachine, "SOFTWARE\\Old", "x", "y");
+    }
+    Registry program(file);
+    Registry tool(file);
+
+    // Different values: both survive, whoever saves last.
+    EXPECT_TRUE(tool.setString(HKey::LocalMachine, kKey, "COM Port", "gpsd"));
+    EXPECT_TRUE(tool.deleteValue(HKey::LocalMachine, kKey, "scale"));
+    EXPECT_TRUE(tool.setDword(HKey::LocalMachine, "SOFTWARE\\Tool", "n", 7));
+    EXPECT_TRUE(program.setDword(HKey::LocalMachine, kKey, "Baudrate", 9600));
+    EXPECT_TRUE(program.deleteKey(HKey::LocalMachine, "SOFTWARE\\Old"));
+
+    Registry after(file);
+    EXPECT_EQ(after.getString(HKey::LocalMachine, kKey, "COM Port"), "gpsd");
+    EXPECT_EQ(after.getDword(HKey::LocalMachine, kKey, "Baudrate"), 9600u);
+    EXPECT_EQ(after.getDword(HKey::LocalMachine, kKey, "cfg1"), 1u);
+    EXPECT_EQ(after.getDword(HKey::LocalMachine, kKey, "scale"), std::nullopt) << "a deleted value came back";
+    EXPECT_FALSE(after.keyExists(HKey::LocalMachine, "SOFTWARE\\Old")) << "a deleted key came back";
+    EXPECT_EQ(after.getDword(HKey::LocalMachine, "SOFTWARE\\Tool", "n"), 7u);
+    // The saving program now sees the other's values too.
+    EXPECT_EQ(program.getString(HKey::LocalMachine, kKey, "COM Port"), "gpsd");
+    EXPECT_EQ(program.getDword(HKey::LocalMachine, kKey, "scale"), std::nullopt);
+
+    // The same value: the last writer wins, in either order.
+    tool.setDword(HKey::LocalMachine, kKey, "cfg1", 2);
+    program.setDword(HKey::LocalMachine, kKey, "cfg1", 3);
+    EXPECT_EQ(Registry(file).getDword(HKey::LocalMachine, kKey, "cfg1"), 3u);
+    program.setString(HKey::LocalMachine, kKey, "COM Port", "tcp:gps:10110");
+    tool.deleteValue(HKey::LocalMachine, kKey, "COM Port");
+    EXPECT_EQ(Registry(file).getString(HKey::LocalMachine, kKey, "COM Port"), std::nullopt);
+
+    // Changes held back by a Batch are replayed on the file's content when it ends.
+    {
+        Registry::Batch batch(program);
+        program.setDword(HKey::LocalMachine, kKey, "latitude", 84014881);
+        program.deleteValue(HKey::LocalMachine, kKey, "latitude");
+        program.setDword(HKey::LocalMachine, kKey, "latitude", 1);
+        tool.setDword(HKey::LocalMachine, kKey, "longitude", 20204016);
+        program.reload();  // the other's value shows, the unsaved one stays
+        EXPECT_EQ(program.getDword(HKey::LocalMachine, kKey, "longitude"), 20204016u);
+        EXPECT_EQ(program.getDword(HKey::LocalMachine, kKey, "latitude"), 1u);
+    }
+    Registry last(file);
+    EXPECT_EQ(last.getDword(HKey::LocalMachine, kKey, "latitude"), 1u);
+    EXPECT_EQ(last.getDword(HKey::LocalMachine, kKey, "longitude"), 20204016u);
+    EXPECT_EQ(last.getDword(HKey::LocalMachine, kKey, "Baudrate"), 9600u);
+
+    // A cleared registry replaces the file whole at its next write.
+    tool.clear();
+    tool.setDword(HKey::LocalMachine, "S", "only", 1);
+    EXPECT_EQ(Registry(file).toText(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\S]\n\"only\"=dword:00000001\n");
+}
+
+// Processes saving at the same moment take turns on the file's lock: every
+// value each of them wrote is in the file at the end.
+TEST(Registry, ProcessesSavingAtOnceLoseNothing) {
+    TempDir dir;
+    std::string file = dir.file("r.reg");
+    constexpr int kProcesses = 3, kValues = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Registry reg(file);
+            for (int i = 0; i < kValues; ++i)
+                if (!reg.setDword(HKey::LocalMachine, "S\\P" + std::to_string(p), "v" + std::to_string(i), i))
+                    _exit(2);
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    Registry again(file);
+    for (int p = 0; p < kProcesses; ++p)
+        EXPECT_EQ(again.values(HKey::LocalMachine, "S\\P" + std::to_string(p)).size(), size_t(kValues)) << p;
+}

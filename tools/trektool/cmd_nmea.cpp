@@ -94,7 +94,6 @@ int RunNmea(const std::vector<std::string>& args) {
         // Counting only: drain in bursts, so that the reader's posts need not
         // wake this thread once per message.
         bool got = count ? loop.peek(m) : loop.getFor(m, 50);
-        if (count && !got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (got && (m.message == UM_POSITION || m.message == UM_SATELLITES)) {
             bool position = m.message == UM_POSITION;
             ++(position ? positions : satellites);
@@ -113,6 +112,8 @@ int RunNmea(const std::vector<std::string>& args) {
         if (seconds >= 0 &&
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds)
             break;
+        // Only after the end checks, so that the last burst is not followed by a pause.
+        if (count) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     receiver.close();
     if (count) std::printf("{\"positions\": %llu, \"satellites\": %llu}\n", static_cast<unsigned long long>(positions),

@@ -1,6 +1,7 @@
 #include "maps/calibration/formats/OziMap.h"
 
 #include <cmath>
+#include <optional>
 
 #include "geo/Utm.h"
 #include "maps/calibration/OsmCalibration.h"
@@ -78,7 +79,6 @@ OziPoint ReadPoint(LineScan& s) {
     OziPoint p;
     int32_t number;
     if (!(s.literal("Point") && s.integer(number) && s.run(" ,xy"))) return p;
-    const size_t afterXy = s.pos();
     if (!s.integer(p.x)) {
         // Slots without pixel values are how OziExplorer writes unused points.
         p.kind = OziPoint::Empty;
@@ -115,28 +115,27 @@ OziPoint ReadPoint(LineScan& s) {
         p.kind = OziPoint::Grid;
         return p;
     }
-    (void)afterXy;
     p.kind = OziPoint::Unknown;
     return p;
 }
 
-}  // namespace
-
-const char* OziMapFormat::name() const { return "OZI Explorer (.MAP)"; }
-
-CalibrationReadResult OziMapFormat::Read(std::string_view text, const std::string& path,
-                                         const CalibrationReadContext& context, MapDescription& map) const {
-    CalibrationReadResult result;
+// The lines of a .MAP file as read, before anything is checked or converted.
+struct OziMapFile {
+    bool empty = true;  // no line at all
     std::string title, imageField, projectionName;
     ProjectionSetup setup;
     std::vector<std::pair<OziPoint, int>> points;  // with their line numbers
     int32_t iwhWidth = 0, iwhHeight = 0;
+};
 
+OziMapFile ReadFile(std::string_view text) {
+    OziMapFile f;
     calib::LineReader lines(calib::CutToReadLimit(text));
     std::string_view line;
     int textLine = 0;  // title and image name: the first lines after the optional header
     bool headerSeen = false;
     while (lines.next(line)) {
+        f.empty = false;
         LineScan s(line);
         s.skipBlanks();
         const std::string_view rest = s.rest();
@@ -145,7 +144,7 @@ CalibrationReadResult OziMapFormat::Read(std::string_view text, const std::strin
             continue;
         }
         if (textLine < 2 && lines.lineNumber() <= (headerSeen ? 3 : 2)) {
-            (textLine == 0 ? title : imageField) = calib::EightBitToUtf8(calib::TrimBlanks(rest));
+            (textLine == 0 ? f.title : f.imageField) = calib::EightBitToUtf8(calib::TrimBlanks(rest));
             ++textLine;
             continue;
         }
@@ -153,62 +152,76 @@ CalibrationReadResult OziMapFormat::Read(std::string_view text, const std::strin
         if (s.literal("Map Projection")) {
             s.run(" ,");
             std::string_view name;
-            if (s.runExcept(",", &name)) projectionName = std::string(calib::TrimBlanks(name));
+            if (s.runExcept(",", &name)) f.projectionName = std::string(calib::TrimBlanks(name));
         } else if (s.literal("Projection Setup,")) {
-            setup = ReadSetup(s.rest());
+            f.setup = ReadSetup(s.rest());
         } else if (rest.starts_with("Point")) {
-            points.push_back({ReadPoint(s), lines.lineNumber()});
+            f.points.push_back({ReadPoint(s), lines.lineNumber()});
         } else if (s.literal("IWH,")) {
             s.runExcept(",");  // "Map Image Width/Height"
             int32_t w, h;
-            if (s.run(",") && s.integer(w) && s.run(" ,") && s.integer(h)) iwhWidth = w, iwhHeight = h;
+            if (s.run(",") && s.integer(w) && s.run(" ,") && s.integer(h)) f.iwhWidth = w, f.iwhHeight = h;
         }
     }
-    if (imageField.empty()) return calib::Failed("the image file name is missing");
+    return f;
+}
 
+// The reference point of a point line with pixel values, or the reason it has none.
+std::optional<std::string> ToReference(const OziPoint& p, CalibrationKind kind, const ProjectionSetup& setup,
+                                       int64_t height, ReferencePoint& r) {
+    r.x = p.x;
+    r.y = int32_t(height - 1 - int64_t(p.y));  // rows counted from the top in the file
+    switch (p.kind) {
+        case OziPoint::Empty: return std::nullopt;
+        case OziPoint::Unknown: return "Unknown point format";
+        case OziPoint::Geographic:
+            if (!calib::LatitudeDegrees(p.lat, r.lat)) return "latitude beyond 90 degrees";
+            if (!calib::LongitudeDegrees(p.lon, r.lon)) return "longitude beyond 180 degrees";
+            return std::nullopt;
+        case OziPoint::Grid: break;
+    }
+    int32_t zone = p.zone;
+    if (!p.hasZone && kind == CalibrationKind::TransverseMercator && setup.given)
+        zone = int32_t(std::floor((setup.lonOrigin() + 180.0) / 6.0)) + 1;  // the zone of the central meridian
+    if (!p.hasZone && (zone < 1 || zone > 60)) return "grid point without a UTM zone";
+    if (zone < 1 || zone > 60) return "UTM zone " + std::to_string(zone) + " outside 1..60";
+    const cUTM u = cUTM::FromUtm(p.easting, zone, p.northing, p.south ? 'M' : 'N');
+    if (!calib::LongitudeDegrees(u.longitude, r.lon) || !calib::LatitudeDegrees(u.latitude, r.lat))
+        return "grid point outside the globe";
+    return std::nullopt;
+}
+
+}  // namespace
+
+const char* OziMapFormat::name() const { return "OZI Explorer (.MAP)"; }
+
+CalibrationReadResult OziMapFormat::Read(std::string_view text, const std::string& path,
+                                         const CalibrationReadContext& context, MapDescription& map) const {
+    const OziMapFile file = ReadFile(text);
+    if (file.empty) return calib::Failed("empty file");
+    if (file.imageField.empty()) return calib::Failed("the image file name is missing");
+
+    CalibrationReadResult result;
     calib::InitForeignMap(map, context);
-    map.SetName(title);
+    map.SetName(file.title);
     // Image names are usually full Windows paths; the image is looked for beside the .MAP file.
-    map.SetImagePath(calib::FolderOf(path) + std::string(calib::FileNameOf(imageField)));
+    map.SetImagePath(calib::FolderOf(path) + std::string(calib::FileNameOf(file.imageField)));
     map.SetDescriptionPath(calib::WithoutExtension(path) + ".CAL");
     result.image = calib::ProbeImage(context, map.imagePath);
-    if (result.image.width <= 0 && iwhWidth > 0 && iwhHeight > 0) {
-        result.image.width = iwhWidth;
-        result.image.height = iwhHeight;
+    if (result.image.width <= 0 && file.iwhWidth > 0 && file.iwhHeight > 0) {
+        result.image.width = file.iwhWidth;
+        result.image.height = file.iwhHeight;
     }
-    const int64_t height = result.image.height;
 
-    const CalibrationKind kind = KindForProjection(projectionName);
+    const CalibrationKind kind = KindForProjection(file.projectionName);
+    const ProjectionSetup& setup = file.setup;
     std::vector<ReferencePoint> refs;
-    for (const auto& [p, lineNo] : points) {
+    for (const auto& [p, lineNo] : file.points) {
         ReferencePoint r;
-        r.x = p.x;
-        r.y = int32_t(height - 1 - int64_t(p.y));  // rows counted from the top in the file
-        if (p.kind == OziPoint::Empty) continue;
-        if (p.kind == OziPoint::Unknown) {
-            result.messages.push_back({lineNo, 0, "Unknown point format"});
-            continue;
-        }
-        if (p.kind == OziPoint::Geographic) {
-            if (!calib::LongitudeDegrees(p.lon, r.lon) || !calib::LatitudeDegrees(p.lat, r.lat)) {
-                result.messages.push_back({lineNo, 0, "point outside the globe"});
-                continue;
-            }
-        } else {
-            int32_t zone = p.zone;
-            if (!p.hasZone && kind == CalibrationKind::TransverseMercator && setup.given)
-                zone = int32_t(std::floor((setup.lonOrigin() + 180.0) / 6.0)) + 1;  // the zone of the central meridian
-            if (zone < 1 || zone > 60) {
-                result.messages.push_back({lineNo, 0, "grid point without a UTM zone"});
-                continue;
-            }
-            const cUTM u = cUTM::FromUtm(p.easting, zone, p.northing, p.south ? 'M' : 'N');
-            if (!calib::LongitudeDegrees(u.longitude, r.lon) || !calib::LatitudeDegrees(u.latitude, r.lat)) {
-                result.messages.push_back({lineNo, 0, "grid point outside the globe"});
-                continue;
-            }
-        }
-        refs.push_back(r);
+        if (auto problem = ToReference(p, kind, setup, result.image.height, r))
+            result.messages.push_back({lineNo, 0, std::move(*problem)});
+        else if (p.kind != OziPoint::Empty)
+            refs.push_back(r);
     }
 
     ProjectionParams params;
