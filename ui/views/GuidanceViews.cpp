@@ -112,7 +112,7 @@ int GeoCachingNameDivisor(const std::string& name, const Rect& box, int unit,
 }
 
 GeoCachingView::GeoCachingView(ViewKind kind, platform::Window* window, Environment environment)
-    : View(kind, window), env_(std::move(environment)) {}
+    : BufferedView(kind, window), env_(std::move(environment)) {}
 
 void GeoCachingView::activate(int how) {
     if (env_.fix) update(env_.fix());
@@ -148,20 +148,6 @@ void GeoCachingView::update(const GpsFix& fix) {
     in.courseReliable = CourseIsReliable(averaging, fix.smoothedSpeed, static_cast<int32_t>(fix.position.speed), minSpeed) ||
                         (!averaging && fix.position.speed > 0);
     DestinationVector(in, state_);
-}
-
-void GeoCachingView::paint(Canvas& canvas) {
-    const Rect r = rect();
-    if (r.width() <= 0 || r.height() <= 0) return;
-    render(r.width(), r.height());
-    canvas.copyFrom(bitmap_, {0, 0, r.width(), r.height()}, {r.left, r.top});
-}
-
-const platform::Bitmap& GeoCachingView::render(int width, int height) {
-    if (bitmap_.width() != width || bitmap_.height() != height) bitmap_ = platform::Bitmap(width, height);
-    Canvas c(bitmap_);
-    draw(c, width, height);
-    return bitmap_;
 }
 
 void GeoCachingView::draw(Canvas& c, int width, int height) {
@@ -331,7 +317,7 @@ RoadbookRow RoadbookRowAt(const ProfileData& data, const std::vector<size_t>& po
 }
 
 RoadbookView::RoadbookView(ViewKind kind, platform::Window* window, Environment environment)
-    : View(kind, window), env_(std::move(environment)) {}
+    : BufferedView(kind, window), env_(std::move(environment)) {}
 
 int RoadbookView::rowHeight() const { return Size(kRowHeight) * env_.scale(); }
 
@@ -398,20 +384,6 @@ void RoadbookView::scrollColumns(int dx) {
     const int width = width_ ? width_ : rect().width();
     left_ = std::clamp(left_ + dx, 0, std::max(0, total - width));
     invalidate();
-}
-
-void RoadbookView::paint(Canvas& canvas) {
-    const Rect r = rect();
-    if (r.width() <= 0 || r.height() <= 0) return;
-    render(r.width(), r.height());
-    canvas.copyFrom(bitmap_, {0, 0, r.width(), r.height()}, {r.left, r.top});
-}
-
-const platform::Bitmap& RoadbookView::render(int width, int height) {
-    if (bitmap_.width() != width || bitmap_.height() != height) bitmap_ = platform::Bitmap(width, height);
-    Canvas c(bitmap_);
-    draw(c, width, height);
-    return bitmap_;
 }
 
 void RoadbookView::draw(Canvas& c, int width, int height) {

@@ -12,7 +12,7 @@
 
 #include "geo/GeoDistance.h"
 #include "platform/core/Bitmap.h"
-#include "ui/View.h"
+#include "ui/views/BufferedView.h"
 #include "ui/views/ProfileData.h"
 #include "ui/views/ViewEnvironment.h"
 
@@ -31,7 +31,7 @@ GeoCachingLayout GeoCachingLayoutFor(int width, int height);
 int GeoCachingNameDivisor(const std::string& name, const platform::Rect& box, int unit,
                           const std::function<int(const std::string&, int fontHeight, int width)>& measureHeight);
 
-class GeoCachingView : public View {
+class GeoCachingView : public BufferedView {
 public:
     using Environment = ViewEnvironment;
     static constexpr const char* kName = "GeoCaching View";
@@ -40,11 +40,9 @@ public:
 
     std::string name() const override { return kName; }
     void activate(int how) override;
-    void paint(platform::Canvas& canvas) override;
     void onPosition(const GpsFix& fix) override;
 
-    void draw(platform::Canvas& canvas, int width, int height);
-    const platform::Bitmap& render(int width, int height);
+    void draw(platform::Canvas& canvas, int width, int height) override;
     const DestinationState& state() const { return state_; }
     const std::optional<NavigationTarget>& target() const { return target_; }
     // The arrow's mode: 0 the course is trusted, 1 not (drawn hollow).
@@ -65,7 +63,6 @@ private:
     int arrowMode_ = 1;
     bool haveFix_ = false;
     int nameDivisor_ = 0;
-    platform::Bitmap bitmap_;
 };
 
 // ---- Roadbook ----
@@ -89,7 +86,7 @@ std::vector<size_t> RoadbookRowPoints(const ProfileData& data);
 // One row, made when it is shown (a list of a million points keeps indices only).
 RoadbookRow RoadbookRowAt(const ProfileData& data, const std::vector<size_t>& points, size_t row);
 
-class RoadbookView : public View {
+class RoadbookView : public BufferedView {
 public:
     using Environment = ViewEnvironment;
     static constexpr const char* kName = "Navigation View";
@@ -100,7 +97,6 @@ public:
 
     std::string name() const override { return kName; }
     void activate(int how) override;
-    void paint(platform::Canvas& canvas) override;
     void onPosition(const GpsFix& fix) override;
     bool onMessage(const platform::Message& m, int64_t& result) override;
 
@@ -117,8 +113,7 @@ public:
     int rowHeight() const;
     // Rebuilds the columns and rows from the settings and the selected tour.
     void rebuild();
-    void draw(platform::Canvas& canvas, int width, int height);
-    const platform::Bitmap& render(int width, int height);
+    void draw(platform::Canvas& canvas, int width, int height) override;
     void scrollRows(long delta);
     // Sideways, when the columns are wider than the view (pixels from the left).
     void scrollColumns(int dx);
@@ -140,7 +135,6 @@ private:
     int dragLeft_ = 0;
     int left_ = 0;
     int width_ = 0;
-    platform::Bitmap bitmap_;
 };
 
 }  // namespace trek

@@ -61,7 +61,7 @@ constexpr int kRowHeight = 18;  // the host's info row, x scale
 }  // namespace
 
 InfoStrip::InfoStrip(ViewKind kind, platform::Window* window, Environment environment)
-    : View(kind, window), env_(std::move(environment)) {}
+    : BufferedView(kind, window), env_(std::move(environment)) {}
 
 void InfoStrip::setFix(const GpsFix& fix) {
     fix_ = fix;
@@ -178,20 +178,6 @@ std::vector<InfoStrip::Field> InfoStrip::fields(Canvas& c, int width, int height
         }
     }
     return out;
-}
-
-void InfoStrip::paint(Canvas& canvas) {
-    const Rect r = rect();
-    if (r.width() <= 0 || r.height() <= 0) return;
-    render(r.width(), r.height());
-    canvas.copyFrom(bitmap_, {0, 0, r.width(), r.height()}, {r.left, r.top});
-}
-
-const platform::Bitmap& InfoStrip::render(int width, int height) {
-    if (bitmap_.width() != width || bitmap_.height() != height) bitmap_ = platform::Bitmap(width, height);
-    Canvas c(bitmap_);
-    draw(c, width, height);
-    return bitmap_;
 }
 
 void InfoStrip::draw(Canvas& c, int width, int height) {

@@ -11,12 +11,12 @@
 
 #include "geo/GeoDistance.h"
 #include "platform/core/Bitmap.h"
-#include "ui/View.h"
+#include "ui/views/BufferedView.h"
 #include "ui/views/ViewEnvironment.h"
 
 namespace trek {
 
-class InfoStrip : public View {
+class InfoStrip : public BufferedView {
 public:
     using Environment = ViewEnvironment;
     static constexpr const char* kName = "Info";
@@ -24,7 +24,6 @@ public:
     InfoStrip(ViewKind kind, platform::Window* window, Environment environment);
 
     std::string name() const override { return kName; }
-    void paint(platform::Canvas& canvas) override;
     void onPosition(const GpsFix& fix) override;
     void onSatellites(const GpsFix& fix) override;
 
@@ -37,8 +36,7 @@ public:
     };
     // Lays the fields out for a strip of that size.
     std::vector<Field> fields(platform::Canvas& canvas, int width, int height);
-    void draw(platform::Canvas& canvas, int width, int height);
-    const platform::Bitmap& render(int width, int height);
+    void draw(platform::Canvas& canvas, int width, int height) override;
     void setFix(const GpsFix& fix);
 
 private:
@@ -46,7 +44,6 @@ private:
     GpsFix fix_;
     DestinationState destination_;
     bool haveDestination_ = false;
-    platform::Bitmap bitmap_;
 };
 
 }  // namespace trek

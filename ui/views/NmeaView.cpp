@@ -65,7 +65,7 @@ int NmeaRows::add(std::string_view line) {
 }
 
 NmeaView::NmeaView(ViewKind kind, platform::Window* window, Environment environment)
-    : View(kind, window), env_(std::move(environment)) {}
+    : BufferedView(kind, window), env_(std::move(environment)) {}
 
 void NmeaView::activate(int how) {
     if (how == kActivateShown) scroll_ = 0;
@@ -106,20 +106,6 @@ void NmeaView::togglePause() {
 Rect NmeaView::buttonRect(int width, int height) const {
     const int s = env_.scale();
     return {width - Size(kButtonW) * s - 2 * s, height - Size(kButtonH) * s - 2 * s, width - 2 * s, height - 2 * s};
-}
-
-void NmeaView::paint(Canvas& canvas) {
-    const Rect r = rect();
-    if (r.width() <= 0 || r.height() <= 0) return;
-    render(r.width(), r.height());
-    canvas.copyFrom(bitmap_, {0, 0, r.width(), r.height()}, {r.left, r.top});
-}
-
-const platform::Bitmap& NmeaView::render(int width, int height) {
-    if (bitmap_.width() != width || bitmap_.height() != height) bitmap_ = platform::Bitmap(width, height);
-    Canvas c(bitmap_);
-    draw(c, width, height);
-    return bitmap_;
 }
 
 void NmeaView::draw(Canvas& c, int width, int height) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/Bitmap.h"
-#include "ui/View.h"
+#include "ui/views/BufferedView.h"
 #include "ui/views/ViewEnvironment.h"
 
 namespace trek {
@@ -31,7 +31,7 @@ private:
     std::vector<Row> rows_;
 };
 
-class NmeaView : public View {
+class NmeaView : public BufferedView {
 public:
     using Environment = ViewEnvironment;
     static constexpr const char* kName = "NMEA";
@@ -42,14 +42,12 @@ public:
     std::string name() const override { return kName; }
     void activate(int how) override;
     void hide() override;
-    void paint(platform::Canvas& canvas) override;
     void onRawData() override;
     bool onMessage(const platform::Message& m, int64_t& result) override;
 
     // The receiver's latest batch (tests feed it here); ignored while paused.
     void addLines(const std::vector<std::string>& lines);
-    void draw(platform::Canvas& canvas, int width, int height);
-    const platform::Bitmap& render(int width, int height);
+    void draw(platform::Canvas& canvas, int width, int height) override;
 
     // Horizontal scroll position 0..100 (range 0..199, page 100).
     int scrollPosition() const { return scroll_; }
@@ -68,7 +66,6 @@ private:
     bool paused_ = false;
     std::optional<platform::Point> dragFrom_;
     int dragScroll_ = 0;
-    platform::Bitmap bitmap_;
 };
 
 }  // namespace trek

@@ -129,7 +129,7 @@ int ProfileScrollAfterZoom(int position, int oldZoom, int newZoom) {
 }
 
 ProfileView::ProfileView(ViewKind kind, platform::Window* window, Environment environment)
-    : View(kind, window), env_(std::move(environment)) {}
+    : BufferedView(kind, window), env_(std::move(environment)) {}
 
 ProfileView::~ProfileView() { destroyChildren(); }
 
@@ -387,15 +387,7 @@ void ProfileView::paint(Canvas& canvas) {
             canvas.frameRect(r, Colour(kFrame), Size(kFrame) * env_.scale());
         return;
     }
-    render(r.width(), r.height());
-    canvas.copyFrom(bitmap_, {0, 0, r.width(), r.height()}, {r.left, r.top});
-}
-
-const platform::Bitmap& ProfileView::render(int width, int height) {
-    if (bitmap_.width() != width || bitmap_.height() != height) bitmap_ = platform::Bitmap(width, height);
-    Canvas c(bitmap_);
-    draw(c, width, height);
-    return bitmap_;
+    BufferedView::paint(canvas);
 }
 
 void ProfileView::draw(Canvas& c, int width, int height) {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/core/Bitmap.h"
-#include "ui/View.h"
+#include "ui/views/BufferedView.h"
 #include "ui/views/ProfileData.h"
 #include "ui/views/ViewEnvironment.h"
 
@@ -37,7 +37,7 @@ struct ProfileAxes {
     bool labels = false;   // the view is high enough for labels
 };
 
-class ProfileView : public View {
+class ProfileView : public BufferedView {
 public:
     using Environment = ViewEnvironment;
     static constexpr const char* kName = "Tour Profile View";
@@ -78,9 +78,8 @@ public:
     // The selected tour's profile, rebuilt when the tour changed (force: always).
     const ProfileData& data(bool force = false);
     // Drawing: the whole view at a size, or the curves' area alone.
-    void draw(platform::Canvas& canvas, int width, int height);
+    void draw(platform::Canvas& canvas, int width, int height) override;
     void drawCurves(platform::Canvas& canvas, int width, int height);
-    const platform::Bitmap& render(int width, int height);
     ProfileAxes axes(platform::Canvas& canvas, int width, int height) const;
     // The curves' rectangle in a view of that size.
     platform::Rect curvesRect(int width, int height) const;
@@ -123,7 +122,6 @@ private:
     std::optional<platform::Point> dragFrom_;
     int dragScroll_ = 0;
     bool dragged_ = false;
-    platform::Bitmap bitmap_;
 };
 
 }  // namespace trek

@@ -130,7 +130,7 @@ std::string FixModeText(int fixMode) {
 }
 
 SatellitesView::SatellitesView(ViewKind kind, platform::Window* window, Environment environment)
-    : View(kind, window), env_(std::move(environment)) {
+    : BufferedView(kind, window), env_(std::move(environment)) {
     if (env_.fix) fix_ = env_.fix();
 }
 
@@ -161,20 +161,6 @@ std::vector<SkySatellite> SatellitesView::satellites() const {
 int SatellitesView::barBandHeight(int height) const {
     const int s = env_.scale();
     return std::min(Size(kBarBand) * s, height / 5);
-}
-
-void SatellitesView::paint(Canvas& canvas) {
-    const Rect r = rect();
-    if (r.width() <= 0 || r.height() <= 0) return;
-    render(r.width(), r.height());
-    canvas.copyFrom(bitmap_, {0, 0, r.width(), r.height()}, {r.left, r.top});
-}
-
-const platform::Bitmap& SatellitesView::render(int width, int height) {
-    if (bitmap_.width() != width || bitmap_.height() != height) bitmap_ = platform::Bitmap(width, height);
-    Canvas c(bitmap_);
-    draw(c, width, height);
-    return bitmap_;
 }
 
 void SatellitesView::draw(Canvas& c, int width, int height) {

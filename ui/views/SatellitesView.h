@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/Bitmap.h"
-#include "ui/View.h"
+#include "ui/views/BufferedView.h"
 #include "ui/views/SkyModel.h"
 #include "ui/views/ViewEnvironment.h"
 
@@ -29,7 +29,7 @@ platform::Point SkyPoint(const SkyPlotGeometry& g, int azimuth, int elevation);
 // The fix mode text: "No Fix" or "%dD".
 std::string FixModeText(int fixMode);
 
-class SatellitesView : public View {
+class SatellitesView : public BufferedView {
 public:
     using Environment = ViewEnvironment;
     static constexpr const char* kName = "Satelliten";
@@ -37,7 +37,6 @@ public:
     SatellitesView(ViewKind kind, platform::Window* window, Environment environment);
 
     std::string name() const override { return kName; }
-    void paint(platform::Canvas& canvas) override;
     void onPosition(const GpsFix& fix) override;
     void onSatellites(const GpsFix& fix) override;
     void onRawData() override;
@@ -45,8 +44,7 @@ public:
     // Raw sentences as the receiver delivered them (tests feed them here).
     void addNmea(const std::vector<std::string>& lines);
     // Draws the whole view into a canvas of the given size (origin 0, 0).
-    void draw(platform::Canvas& canvas, int width, int height);
-    const platform::Bitmap& render(int width, int height);
+    void draw(platform::Canvas& canvas, int width, int height) override;
 
     // What is drawn: the sky model when raw text is known, else the fix.
     std::vector<SkySatellite> satellites() const;
@@ -62,7 +60,6 @@ private:
     Environment env_;
     SkyModel model_;
     GpsFix fix_;
-    platform::Bitmap bitmap_;
 };
 
 }  // namespace trek
