@@ -1,4 +1,5 @@
 #include "ui/views/GuidanceViews.h"
+#include "ui/views/ViewStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +34,7 @@ enum Item {
     kFont,           // x scale
     kItemCount
 };
-struct StyleRow {
-    Item item;
-    int size;
-    uint32_t colour;  // COLORREF
-};
+using StyleRow = ViewStyleRow;
 constexpr StyleRow kStyle[] = {
     {kBackground, 0, 0xFFFFFF},
     {kText, 0, 0x000000},
@@ -56,19 +53,6 @@ constexpr StyleRow kStyle[] = {
 static_assert(std::size(kStyle) == kItemCount);
 constexpr int Size(Item i) { return kStyle[i].size; }
 constexpr uint32_t Colour(Item i) { return kStyle[i].colour; }
-
-std::string Printf(const char* format, auto... args) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
-
-platform::Font FontOf(int height, int weight = 400) {
-    platform::Font f;
-    f.height = -height;
-    f.weight = weight;
-    return f;
-}
 
 bool HaveFix(const GpsFix& fix) {
     return fix.position.fixMode >= 2 && fix.position.fixMode <= 3 && (fix.position.lat || fix.position.lon);
@@ -163,7 +147,7 @@ void GeoCachingView::draw(Canvas& c, int width, int height) {
     // Fonts as large as the field allows, the distance at least as large as the height.
     auto fitting = [&](const std::string& text, int font) {
         for (; font > 10 * s; --font) {
-            c.setFont(FontOf(font, 700));
+            c.setFont(ViewFont(font, 700));
             if (c.textExtent(text).width <= l.text.width() - 4 * s) break;
         }
         return font;
@@ -174,12 +158,12 @@ void GeoCachingView::draw(Canvas& c, int width, int height) {
     int y = l.text.top + 2 * s;
     if (target_ && haveFix_) {
         if (state_.heightDifference != geo::kNoHeightDifference) {
-            c.setFont(FontOf(small, 700));
+            c.setFont(ViewFont(small, 700));
             c.drawText(FormatAltitude(state_.heightDifference / 100, u), Rect{l.text.left, y, l.text.right, y + small * 5 / 4},
                        platform::DT_CENTER | platform::DT_SINGLELINE | platform::DT_VCENTER);
         }
         y += small * 5 / 4;
-        c.setFont(FontOf(large, 700));
+        c.setFont(ViewFont(large, 700));
         c.drawText(distanceText, Rect{l.text.left, y, l.text.right, y + large * 5 / 4},
                    platform::DT_CENTER | platform::DT_SINGLELINE | platform::DT_VCENTER);
         y += large * 5 / 4;
@@ -191,12 +175,12 @@ void GeoCachingView::draw(Canvas& c, int width, int height) {
         const Rect box{l.text.left + 4 * s, y, l.text.right - 4 * s, l.text.bottom - 2 * s};
         if (box.height() > 0 && box.width() > 0) {
             auto measure = [&](const std::string& text, int font, int w) {
-                c.setFont(FontOf(font, 700));
+                c.setFont(ViewFont(font, 700));
                 Rect r{0, 0, w, 0};
                 return c.drawText(text, r, platform::DT_CALCRECT | platform::DT_WORDBREAK | platform::DT_CENTER);
             };
             nameDivisor_ = GeoCachingNameDivisor(target_->name, box, l.unit, measure);
-            c.setFont(FontOf((40 * l.unit / nameDivisor_) / 2, 700));
+            c.setFont(ViewFont((40 * l.unit / nameDivisor_) / 2, 700));
             c.drawText(target_->name, box, platform::DT_CENTER | platform::DT_WORDBREAK);
         }
     }
@@ -206,7 +190,7 @@ void GeoCachingView::draw(Canvas& c, int width, int height) {
     c.setBrush(platform::Brush::hollow());
     c.ellipse(l.circle);
     // North tick and letter outside the circle.
-    c.setFont(FontOf(12 * s, 700));
+    c.setFont(ViewFont(12 * s, 700));
     if (target_ && haveFix_) drawArrow(c, l.circle);
     drawReceiver(c, l);
 }
@@ -279,7 +263,7 @@ std::string RoadbookCell(uint32_t kind, const RoadbookRow& row, UnitSystem units
         case 4: return row.name.empty() ? "-" : row.name;
         case 5:
             if (row.altitudeCm == -1000 || !ProfileAltitudeKnown(row.altitudeCm)) return "-";
-            return Printf("%dm", row.altitudeCm / 100);
+            return ViewPrintf("%dm", row.altitudeCm / 100);
         default: return {};
     }
 }
@@ -396,7 +380,7 @@ void RoadbookView::draw(Canvas& c, int width, int height) {
     const int rh = rowHeight();
     // Header.
     c.fillRect({0, 0, width, rh}, Colour(kHeader));
-    c.setFont(FontOf(Size(kFont) * s, 700));
+    c.setFont(ViewFont(Size(kFont) * s, 700));
     int x = -left_;
     for (const Column& col : columns_) {
         c.drawText(col.header, Rect{x + 3 * s, 0, x + col.width - 2 * s, rh},
@@ -404,7 +388,7 @@ void RoadbookView::draw(Canvas& c, int width, int height) {
         x += col.width;
         c.fillRect({x - 1, 0, x, height}, Colour(kGridLine));
     }
-    c.setFont(FontOf(Size(kFont) * s));
+    c.setFont(ViewFont(Size(kFont) * s));
     const UnitSystem u = env_.units();
     int y = rh;
     for (long r = top_; r < static_cast<long>(rows_.size()) && y < height; ++r, y += rh) {

@@ -1,4 +1,5 @@
 #include "ui/views/InfoFields.h"
+#include "ui/views/ViewStyle.h"
 
 #include <cstdio>
 
@@ -9,12 +10,6 @@
 namespace trek {
 
 namespace {
-
-std::string Printf(const char* format, auto... args) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
 
 // One row per unit system: the metres of one unit, the label and the
 // threshold test of "below 10 units per hour" (single precision, as always).
@@ -49,9 +44,9 @@ std::string InfoSpeedText(int32_t speedCmPerS, UnitSystem units, bool withUnit) 
         text = "0.0";
     } else if (row.below10(m)) {
         const int64_t tenths = m * 10 / row.metresPerUnit;
-        text = Printf("%d.%d", static_cast<int>(tenths / 10), static_cast<int>(tenths % 10));
+        text = ViewPrintf("%d.%d", static_cast<int>(tenths / 10), static_cast<int>(tenths % 10));
     } else {
-        text = Printf("%d", static_cast<int>((m + row.metresPerUnit / 2) / row.metresPerUnit));
+        text = ViewPrintf("%d", static_cast<int>((m + row.metresPerUnit / 2) / row.metresPerUnit));
     }
     if (withUnit) text += std::string(" ") + row.label;
     return text;
@@ -62,27 +57,27 @@ std::string InfoCourseText(int32_t courseMrad) {
     // Averaged courses may lie outside 0..6283; bring any value into 0..359.
     int64_t d = (degrees + 720) % 360;
     if (d < 0) d += 360;
-    return Printf("%d", static_cast<int>(d));
+    return ViewPrintf("%d", static_cast<int>(d));
 }
 
 std::string InfoAltitudeText(int32_t altitudeCm, UnitSystem units) {
-    return units == UnitSystem::Metric ? Printf("H %dm", altitudeCm / 100) : Printf("H %dft", altitudeCm / 30);
+    return units == UnitSystem::Metric ? ViewPrintf("H %dm", altitudeCm / 100) : ViewPrintf("H %dft", altitudeCm / 30);
 }
 
 std::string InfoSatellitesText(int used, int inView) {
-    if (used && inView) return Printf("S %d/%d", used, inView);
-    if (used) return Printf("S %d/-", used);
-    if (inView) return Printf("S -/%d", inView);
+    if (used && inView) return ViewPrintf("S %d/%d", used, inView);
+    if (used) return ViewPrintf("S %d/-", used);
+    if (inView) return ViewPrintf("S -/%d", inView);
     return "S -/-";
 }
 
 std::string InfoCursorAltitudeText(int32_t altitudeCm, UnitSystem units) {
     const bool none = altitudeCm / 100 == -32768 || altitudeCm == kInfoNoCursorAltitude;
-    if (units == UnitSystem::Metric) return none ? "-.-m" : Printf("%dm", altitudeCm / 100);
-    return none ? "-.-ft" : Printf("%dft", altitudeCm / 30);
+    if (units == UnitSystem::Metric) return none ? "-.-m" : ViewPrintf("%dm", altitudeCm / 100);
+    return none ? "-.-ft" : ViewPrintf("%dft", altitudeCm / 30);
 }
 
-std::string InfoClockText(int hour, int minute) { return Printf("%d:%2.2d", hour, minute); }
+std::string InfoClockText(int hour, int minute) { return ViewPrintf("%d:%2.2d", hour, minute); }
 
 std::string InfoRecordedLengthText(double metres, UnitSystem units, bool withUnit) {
     return FormatDistance(withUnit ? "%.3lfuu" : "%.3lf", metres, units);
@@ -100,11 +95,11 @@ std::string InfoHeightDifferenceText(int32_t cm, UnitSystem units) {
 std::string InfoMeasuredLengthText(double metres, UnitSystem units) {
     const float m = static_cast<float>(metres);
     switch (units) {
-        case UnitSystem::Imperial: return Printf(" %.3fmi ", static_cast<double>(m * 0.0006213712f));
-        case UnitSystem::Nautical: return Printf(" %.3fnm ", static_cast<double>(m * 0.0005399568f));
+        case UnitSystem::Imperial: return ViewPrintf(" %.3fmi ", static_cast<double>(m * 0.0006213712f));
+        case UnitSystem::Nautical: return ViewPrintf(" %.3fnm ", static_cast<double>(m * 0.0005399568f));
         case UnitSystem::Metric: break;
     }
-    return Printf(" %.3fkm ", static_cast<double>(m * 0.001f));
+    return ViewPrintf(" %.3fkm ", static_cast<double>(m * 0.001f));
 }
 
 InfoPositionText InfoPosition(GeoPoint position, bool utm, CoordinateFormat format, char eastLetter,
@@ -117,7 +112,7 @@ InfoPositionText InfoPosition(GeoPoint position, bool utm, CoordinateFormat form
         easting += gridOffset->easting;
         northing += gridOffset->northing;
     }
-    return {Printf("%d%c, %d, %d", static_cast<int>(u.zone), u.band, easting, northing), {}};
+    return {ViewPrintf("%d%c, %d, %d", static_cast<int>(u.zone), u.band, easting, northing), {}};
 }
 
 }  // namespace trek

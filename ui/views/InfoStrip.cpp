@@ -1,4 +1,5 @@
 #include "ui/views/InfoStrip.h"
+#include "ui/views/ViewStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,11 +28,7 @@ enum Item {
     kPad,          // inside coloured fields
     kItemCount
 };
-struct StyleRow {
-    Item item;
-    int size;
-    uint32_t colour;  // COLORREF
-};
+using StyleRow = ViewStyleRow;
 constexpr StyleRow kStyle[] = {
     {kBackground, 0, 0xFFFFFF},
     {kText, 0, 0x000000},
@@ -48,13 +45,6 @@ constexpr StyleRow kStyle[] = {
 static_assert(std::size(kStyle) == kItemCount);
 constexpr int Size(Item i) { return kStyle[i].size; }
 constexpr uint32_t Colour(Item i) { return kStyle[i].colour; }
-
-platform::Font FontOf(int height, int weight = 400) {
-    platform::Font f;
-    f.height = -height;
-    f.weight = weight;
-    return f;
-}
 
 constexpr int kRowHeight = 18;  // the host's info row, x scale
 
@@ -103,12 +93,12 @@ std::vector<InfoStrip::Field> InfoStrip::fields(Canvas& c, int width, int height
     int32_t mrad = f.courseFltOn() ? fix_.smoothedCourse : fix_.position.course;
     const std::string large = course ? InfoCourseText(mrad) : InfoSpeedText(fix_.smoothedSpeed, u, false);
     const int largeH = std::min(height, rows * rowH);
-    c.setFont(FontOf(largeH * 7 / 8, 700));
+    c.setFont(ViewFont(largeH * 7 / 8, 700));
     const int largeW = std::max(Size(kLargeWidth) * s, c.textExtent(large).width + (course ? Size(kDegreeCircle) * s : 0) + 2 * gap);
     out.push_back({large, {0, 0, largeW, largeH}});
     const int left = largeW + gap;
 
-    c.setFont(FontOf(Size(kRowFont) * s));
+    c.setFont(ViewFont(Size(kRowFont) * s));
     auto place = [&](std::vector<Field>& list, int& x, int y, const std::string& text, uint32_t background = 0xFFFFFF,
                      uint32_t colour = 0x000000, bool mustFit = false) {
         const bool coloured = background != 0xFFFFFF;
@@ -189,7 +179,7 @@ void InfoStrip::draw(Canvas& c, int width, int height) {
     const FlagWords f = env_.flags ? *env_.flags : FlagWords{};
     // The large field.
     const Field& large = list.front();
-    c.setFont(FontOf(large.box.height() * 7 / 8, 700));
+    c.setFont(ViewFont(large.box.height() * 7 / 8, 700));
     c.setTextColor(Colour(kText));
     const int tw = c.textExtent(large.text).width;
     const int lx = large.box.left + Size(kFieldGap);
@@ -200,7 +190,7 @@ void InfoStrip::draw(Canvas& c, int width, int height) {
         c.setBrush(platform::Brush::hollow());
         c.ellipse({lx + tw + 2, large.box.top + 3 * s, lx + tw + 2 + 2 * d, large.box.top + 3 * s + 2 * d});
     }
-    c.setFont(FontOf(Size(kRowFont) * s));
+    c.setFont(ViewFont(Size(kRowFont) * s));
     for (size_t i = 1; i < list.size(); ++i) {
         const Field& field = list[i];
         if (field.text.empty()) {

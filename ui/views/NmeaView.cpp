@@ -1,4 +1,5 @@
 #include "ui/views/NmeaView.h"
+#include "ui/views/ViewStyle.h"
 
 #include <algorithm>
 
@@ -15,11 +16,7 @@ using platform::Rect;
 
 enum Item { kBackground, kRowClear, kRowGood, kRowBad, kText, kRowHeight, kFont, kButtonW, kButtonH, kButtonFace,
             kButtonFrame, kRowGap, kItemCount };
-struct StyleRow {
-    Item item;
-    int size;        // pixels, x display scale
-    uint32_t colour; // COLORREF
-};
+using StyleRow = ViewStyleRow;  // size in pixels x display scale
 constexpr StyleRow kStyle[] = {
     {kBackground, 0, 0xE0E0E0},
     {kRowClear, 0, 0xE0E0E0},  // light grey under each row

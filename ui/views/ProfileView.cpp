@@ -1,4 +1,5 @@
 #include "ui/views/ProfileView.h"
+#include "ui/views/ViewStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,11 +50,7 @@ enum Item {
     kZoomFace,
     kItemCount
 };
-struct StyleRow {
-    Item item;
-    int size;
-    uint32_t colour;  // COLORREF
-};
+using StyleRow = ViewStyleRow;
 constexpr StyleRow kStyle[] = {
     {kViewBackground, 0, 0xFFFFFF},
     {kCurvesBackground, 0, 0xE0E0E0},
@@ -83,19 +80,6 @@ static_assert(std::size(kStyle) == kItemCount);
 constexpr int Size(Item i) { return kStyle[i].size; }
 constexpr uint32_t Colour(Item i) { return kStyle[i].colour; }
 
-std::string Printf(const char* format, auto... args) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
-
-platform::Font FontOf(int height, int weight = 400) {
-    platform::Font f;
-    f.height = -height;
-    f.weight = weight;
-    return f;
-}
-
 double DistanceFactor(UnitSystem u) {
     switch (u) {
         case UnitSystem::Imperial: return 0.0006213712;
@@ -109,10 +93,10 @@ double DistanceFactor(UnitSystem u) {
 std::string AxisLabel(double value, double step, bool overTime) {
     if (overTime) {
         const long s = std::lround(value);
-        return step < 60 ? Printf("%ld:%2.2ld:%2.2ld", s / 3600, s / 60 % 60, s % 60) : Printf("%ld:%2.2ld", s / 3600, s / 60 % 60);
+        return step < 60 ? ViewPrintf("%ld:%2.2ld:%2.2ld", s / 3600, s / 60 % 60, s % 60) : ViewPrintf("%ld:%2.2ld", s / 3600, s / 60 % 60);
     }
     const int decimals = step >= 1 && std::fabs(step - std::round(step)) < 1e-9 ? 0 : step >= 0.1 ? 1 : step >= 0.01 ? 2 : 3;
-    return Printf("%.*f", decimals, value);
+    return ViewPrintf("%.*f", decimals, value);
 }
 
 }  // namespace
@@ -343,11 +327,11 @@ ProfileAxes ProfileView::axes(Canvas& c, int width, int height) const {
     if (a.step <= 0) a.step = a.overTime ? 60 : 0.1;
     a.start = scroll_ * a.range / zoom_;
 
-    c.setFont(FontOf(Size(kFont) * s));
+    c.setFont(ViewFont(Size(kFont) * s));
     const int textH = c.lineHeight();
     if (a.labels) {
         int left = 0;
-        for (const std::string& t : {Printf("%d", static_cast<int>(a.altMax)), Printf("%d", static_cast<int>(a.altMin)),
+        for (const std::string& t : {ViewPrintf("%d", static_cast<int>(a.altMax)), ViewPrintf("%d", static_cast<int>(a.altMin)),
                                      std::string(a.overTime ? "h" : DistanceUnitLabel(env_.units()))})
             left = std::max(left, c.textExtent(t).width);
         left += Size(kTickLength) * s + 4;
@@ -422,7 +406,7 @@ void ProfileView::drawCurves(Canvas& c, int width, int height) {
     size_t known = 0;
     for (size_t i = 0; i < data_.size() && known < 2; ++i) known += ProfileAltitudeKnown(data_.altitude[i]);
     if (data_.size() < 2 || known < 2) {
-        c.setFont(FontOf(Size(kFont) * s, 700));
+        c.setFont(ViewFont(Size(kFont) * s, 700));
         c.drawText(ViewString(40156, "No data!"), Rect{0, 0, width, height},
                    platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);
         return;
@@ -555,7 +539,7 @@ void ProfileView::drawLabels(Canvas& c, const ProfileAxes& a) {
     const int s = env_.scale();
     const Rect plot = a.plot;
     const int tick = Size(kTickLength) * s;
-    c.setFont(FontOf(Size(kFont) * s));
+    c.setFont(ViewFont(Size(kFont) * s));
     c.setTextColor(Colour(kText));
     const int textH = c.lineHeight();
     // Altitude steps.
@@ -565,7 +549,7 @@ void ProfileView::drawLabels(Canvas& c, const ProfileAxes& a) {
         c.line(plot.left, y, plot.right, y);
         c.setPen({Colour(kAxis), Size(kAxis)});
         c.line(plot.left - tick, y, plot.left, y);
-        c.drawText(Printf("%d", static_cast<int>(std::lround(v))), Rect{0, y - textH / 2, plot.left - tick - 2, y + textH / 2 + 1},
+        c.drawText(ViewPrintf("%d", static_cast<int>(std::lround(v))), Rect{0, y - textH / 2, plot.left - tick - 2, y + textH / 2 + 1},
                    platform::DT_RIGHT | platform::DT_SINGLELINE | platform::DT_NOCLIP);
     }
     // Distance or time steps: multiples of the step inside the visible part.
@@ -597,7 +581,7 @@ void ProfileView::drawMarks(Canvas& c, const ProfileAxes& a) {
     const int s = env_.scale();
     const FlagWords& f = *env_.flags;
     c.intersectClip({a.plot.left, 0, a.plot.right + 1, a.plot.bottom + 1});
-    c.setFont(FontOf(Size(kFont) * s));
+    c.setFont(ViewFont(Size(kFont) * s));
     for (const ProfileMark& mark : data_.marks) {
         const size_t i = mark.index;
         if (a.overTime && (data_.time[i] == tourfile::kNoTime || data_.time[i] < data_.startTime)) continue;
@@ -611,11 +595,11 @@ void ProfileView::drawMarks(Canvas& c, const ProfileAxes& a) {
             const platform::LocalTime t = platform::FromTourTime(mark.time);
             std::string label;
             if (f.tourTsTime() && f.tourTsDate())
-                label = Printf("%d:%2.2d:%2.2d %d/%d/%d", t.hour, t.minute, t.second, t.day, t.month, t.year);
+                label = ViewPrintf("%d:%2.2d:%2.2d %d/%d/%d", t.hour, t.minute, t.second, t.day, t.month, t.year);
             else if (f.tourTsDate())
-                label = Printf("%d/%d/%d", t.day, t.month, t.year);
+                label = ViewPrintf("%d/%d/%d", t.day, t.month, t.year);
             else if (f.tourTsTime())
-                label = Printf("%d:%2.2d:%2.2d", t.hour, t.minute, t.second);
+                label = ViewPrintf("%d:%2.2d:%2.2d", t.hour, t.minute, t.second);
             if (!label.empty()) {
                 c.setTextColor(Colour(kStamp));
                 c.textOut(x + 2 * s, a.plot.top + 2 * s, label);
@@ -647,7 +631,7 @@ void ProfileView::drawStatistics(Canvas& c, const ProfileAxes& a) {
     const UnitSystem u = env_.units();
     const bool wide = a.plot.width() >= 240;
     const int gap = Size(kItemGap);
-    c.setFont(FontOf(Size(kFont) * s));
+    c.setFont(ViewFont(Size(kFont) * s));
     c.setTextColor(Colour(kText));
     const int textH = c.lineHeight();
     // Right of the check box, which reaches into the curves at large scales.
@@ -678,7 +662,7 @@ void ProfileView::drawStatistics(Canvas& c, const ProfileAxes& a) {
             item(FormatAltitude(data_.descent / 100, u));
             if (wide && data_.duration()) {
                 const uint32_t d = data_.duration();
-                item(Printf("%d:%2.2dh", static_cast<int>(d / 3600), static_cast<int>(d / 60 % 60)));
+                item(ViewPrintf("%d:%2.2dh", static_cast<int>(d / 3600), static_cast<int>(d / 60 % 60)));
             }
             break;
         }
@@ -703,7 +687,7 @@ void ProfileView::drawStatistics(Canvas& c, const ProfileAxes& a) {
 
 void ProfileView::drawName(Canvas& c, const ProfileAxes& a, int height) {
     const int s = env_.scale();
-    c.setFont(FontOf(Size(kFont) * s, 700));
+    c.setFont(ViewFont(Size(kFont) * s, 700));
     c.setTextColor(Colour(kText));
     const int textH = c.lineHeight();
     const int top = std::min(height - textH - Size(kScrollBar) * s - 3 * s, a.plot.bottom + Size(kTickLength) * s + textH + 1);

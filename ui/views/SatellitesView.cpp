@@ -1,4 +1,5 @@
 #include "ui/views/SatellitesView.h"
+#include "ui/views/ViewStyle.h"
 
 #include <algorithm>
 #include <array>
@@ -35,11 +36,7 @@ enum Item {
     kSnrFull,       // dB-Hz that fill a bar
     kItemCount
 };
-struct StyleRow {
-    Item item;
-    int size;
-    uint32_t colour;
-};
+using StyleRow = ViewStyleRow;
 constexpr StyleRow kStyle[] = {
     {kBackground, 0, 0xFFFFFF},
     {kCircle, 1, 0x000000},
@@ -91,13 +88,6 @@ const std::array<int, 360>& CosTable() {
         return t;
     }();
     return table;
-}
-
-platform::Font FontOf(int height, int weight = 400) {
-    platform::Font f;
-    f.height = -height;
-    f.weight = weight;
-    return f;
 }
 
 }  // namespace
@@ -182,7 +172,7 @@ void SatellitesView::drawPlot(Canvas& c, const SkyPlotGeometry& g) {
     c.setBrush({Colour(kCircle)});
     c.ellipse({g.cx - 1, g.cy - 1, g.cx + 2, g.cy + 2});
 
-    c.setFont(FontOf(Size(kFont) * s));
+    c.setFont(ViewFont(Size(kFont) * s));
     c.setTextColor(Colour(kText));
     c.setBackgroundMode(platform::BackgroundMode::Transparent);
     const int half = Size(kLabelHalfWidth) * s, h = Size(kLabelHeight) * s;
@@ -245,7 +235,7 @@ void SatellitesView::drawSatellite(Canvas& c, const SkyPlotGeometry& g, const Sk
     }
     char text[8];
     std::snprintf(text, sizeof text, "%d", sat.prn);
-    c.setFont(FontOf(std::max(8, r * 2 * (sat.prn >= 100 ? 5 : 7) / 10)));
+    c.setFont(ViewFont(std::max(8, r * 2 * (sat.prn >= 100 ? 5 : 7) / 10)));
     c.setTextColor(Colour(kText));
     c.setBackgroundMode(platform::BackgroundMode::Transparent);
     c.drawText(text, Rect{p.x - r - 4, p.y - r, p.x + r + 5, p.y + r + 1},
@@ -261,7 +251,7 @@ void SatellitesView::drawBars(Canvas& c, const Rect& band, const std::vector<Sky
     const int labelH = std::min(band.height() / 3, Size(kFont) * s);
     const int top = band.top + 2 * s, bottom = band.bottom - labelH - 2 * s;
     if (bottom - top < 4) return;
-    c.setFont(FontOf(std::max(7, std::min(labelH, slot * 6 / 10))));
+    c.setFont(ViewFont(std::max(7, std::min(labelH, slot * 6 / 10))));
     c.setBackgroundMode(platform::BackgroundMode::Transparent);
     int x = band.left + gap;
     for (const SkySatellite& sat : sats) {
