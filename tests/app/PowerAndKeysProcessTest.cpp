@@ -163,6 +163,39 @@ TEST(NativeCommandsProcess, NewTourPoiAndCloseTour) {
     EXPECT_EQ(ReadFile(t.registry()).find("\"CurTour\"=\"" + recording), std::string::npos);
 }
 
+// The rows of the native command table that need no tour: each id with what
+// it visibly does (its trace line, or the message box it shows).
+TEST(NativeCommandsProcess, EachCommandDoesWhatItsRowSays) {
+    struct Row {
+        std::vector<std::string> script;
+        std::string effect;  // in the trace or on the message channel (stderr)
+    } rows[] = {
+        {{"command 40002"}, "message box \"Info\": Trekvane"},
+        {{"command 40145"}, "catalogue loaded"},
+        {{"command 219"}, "destination guidance on"},
+        {{"command 40330", "command 1158"}, "split variant 1"},  // only in a split layout
+        {{"command 2079"}, "kilometre marks on"},
+        {{"command 40018"}, "manager lists"},
+        {{"command 40054"}, "settings pages"},
+        {{"command 40005"}, "layout 40005"},
+        {{"command 40126"}, "full screen on"},
+        {{"command 40031"}, "follow gps on"},
+        {{"command 40161"}, "hidden"},
+    };
+    for (const Row& row : rows) {
+        Trekvane t;
+        t.seed({});
+        std::vector<std::string> script = {"wait 200"};
+        for (const auto& l : row.script) script.push_back(l);
+        script.push_back("wait 100");
+        t.start(script, {"--gps", "file:/dev/null@1"});
+        ASSERT_EQ(t.wait(), 0) << row.script.back() << "\n" << t.errors();
+        const std::string trace = ReadFile(t.trace()), said = t.errors();
+        EXPECT_TRUE(trace.find(row.effect) != std::string::npos || said.find(row.effect) != std::string::npos)
+            << row.script.back() << ": no \"" << row.effect << "\"\n" << trace << said;
+    }
+}
+
 // Save OSM (2144) on the built-in OpenStreetMap source is refused with the
 // reason; 2146 says whether a tile failed.
 TEST(NativeCommandsProcess, OfflineRegionOfOpenStreetMapIsRefusedAndTheTileErrorTold) {
