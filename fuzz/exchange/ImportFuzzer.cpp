@@ -10,6 +10,7 @@
 #include "tours/exchange/KmlImporter.h"
 #include "tours/exchange/LocImporter.h"
 #include "tours/exchange/TextImporters.h"
+#include "tours/exchange/ZipInput.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ struct CheckingSink : ImportSink {
 std::unique_ptr<Importer> MakeImporter() {
 #if defined(TREK_FUZZ_GPX)
     return std::make_unique<GpxImporter>();
-#elif defined(TREK_FUZZ_KML)
+#elif defined(TREK_FUZZ_KML) || defined(TREK_FUZZ_KMZ)
     return std::make_unique<KmlImporter>();
 #elif defined(TREK_FUZZ_LOC)
     return std::make_unique<LocImporter>();
@@ -60,8 +61,14 @@ std::unique_ptr<Importer> MakeImporter() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    MemoryInput input(std::string_view(reinterpret_cast<const char*>(data), size));
     CheckingSink sink;
+#if defined(TREK_FUZZ_KMZ)
+    // The zip around the KML: its directory, entry headers and deflate stream.
+    ZipEntryInput input;
+    if (!input.open(std::string(reinterpret_cast<const char*>(data), size))) return 0;
+#else
+    MemoryInput input(std::string_view(reinterpret_cast<const char*>(data), size));
+#endif
     MakeImporter()->run(input, sink, nullptr);
     return 0;
 }

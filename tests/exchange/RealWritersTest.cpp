@@ -11,6 +11,7 @@
 #include "tours/exchange/ExchangeTime.h"
 #include "tours/exchange/KmlImporter.h"
 #include "tours/exchange/TourImport.h"
+#include "tours/exchange/ZipInput.h"
 
 namespace trek {
 namespace {
@@ -287,6 +288,67 @@ TEST_F(RealFileImport, NothingToImportIsAnErrorAndLeavesNoTour) {
     const std::string before = test::ReadFile(tourPath());
     EXPECT_FALSE(import("walk.gpx", Fixture("nothing.gpx")).ok);
     EXPECT_EQ(test::ReadFile(tourPath()), before);
+}
+
+
+// KMZ, as Google Earth, My Maps and phone apps share places: the KML inside
+// the zip, stored or deflated; "doc.kml" before other entries.
+TEST(KmzArchive, TheKmlEntryIsReadWhateverItsCompression) {
+    struct Case {
+        const char* file;
+        const char* entry;  // nullptr: refused
+        const char* why;
+    } cases[] = {
+        {"kmz/deflated.kmz", "doc.kml", ""},
+        {"kmz/stored.kmz", "Walk.KML", ""},
+        {"kmz/nokml.kmz", nullptr, "no KML file"},
+    };
+    for (const Case& c : cases) {
+        ZipEntryInput zip;
+        std::string error;
+        const bool opened = zip.open(Fixture(c.file), &error);
+        ASSERT_EQ(opened, c.entry != nullptr) << c.file << ": " << error;
+        if (!opened) {
+            EXPECT_NE(error.find(c.why), std::string::npos) << c.file << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(zip.entryName(), c.entry) << c.file;
+        std::string text;
+        char buffer[7];  // small reads: the stream is inflated piece by piece
+        for (long n; (n = zip.read(buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        EXPECT_EQ(text.size(), zip.size()) << c.file;
+        EXPECT_NE(text.find("<name>Zipped walk</name>"), std::string::npos) << c.file;
+    }
+}
+
+TEST(KmzArchive, DamagedArchivesAreRefusedOrFailToRead) {
+    const std::string good = Fixture("kmz/deflated.kmz");
+    ZipEntryInput cut;
+    std::string error;
+    EXPECT_FALSE(cut.open(good.substr(0, good.size() - 30), &error));  // the directory is at the end
+    EXPECT_FALSE(ZipEntryInput().open("PK\x03\x04 not really a zip", &error));
+    EXPECT_FALSE(ZipEntryInput().open("", &error));
+    // Garbage in the deflated data: a read error, never a silent end.
+    std::string garbled = good;
+    const size_t data = good.find("doc.kml") + 7;
+    for (size_t i = data; i < data + 40 && i < garbled.size(); ++i) garbled[i] = static_cast<char>(0xFF);
+    ZipEntryInput bad;
+    ASSERT_TRUE(bad.open(garbled, &error)) << error;
+    {
+        char buffer[4096];
+        long n;
+        while ((n = bad.read(buffer, sizeof buffer)) > 0) {
+        }
+        EXPECT_EQ(n, -1);
+    }
+}
+
+TEST_F(RealFileImport, AKmzImportsAsItsKml) {
+    const ImportResult& r = import("shared.kmz", Fixture("kmz/deflated.kmz"));
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.trackPoints, 3);
+    EXPECT_EQ(r.waypoints, 1);
+    EXPECT_EQ(test::ReadTour(tourPath()).size(), 4u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "platform/core/Files.h"
 #include "platform/core/Sync.h"
 #include "settings/Settings.h"
 #include "tours/Tour.h"
@@ -20,6 +21,7 @@
 #include "tours/exchange/TextImporters.h"
 #include "tours/TourWalker.h"
 #include "tours/exchange/TourSink.h"
+#include "tours/exchange/ZipInput.h"
 
 namespace trek {
 
@@ -59,6 +61,7 @@ const ImportFormat kFormats[] = {
     {"tur", 0, "", nullptr},
     {"gpx", 0, "Importing GPX file...", Make<GpxImporter>},
     {"kml", 0, "Importing KML file...", Make<KmlImporter>},
+    {"kmz", 0, "Importing KMZ file...", Make<KmlImporter>},  // the KML inside the zip
     {"loc", 2, "Importing LOC file...", Make<LocImporter>},
     {"csv", 2, "Importing CSV file...", MakeCsv},
     {"ov2", 2, "Importing ov2 file...", MakeOv2},
@@ -201,8 +204,19 @@ TourImport::Start TourImport::start(const ImportRequest& request, ImportObserver
     if (request_.kind != 1 && request_.kind != 2) request_.kind = 1;
     if (format_->kind != 0) request_.kind = format_->kind;
     if (SamePath(request_.target, request_.recordingPath)) return Start::TargetIsRecording;
-    auto file = std::make_unique<FileInput>();
-    if (!file->open(request_.source)) return Start::CannotOpen;
+    std::unique_ptr<InputSource> file;
+    if (IsKmzPath(request_.source)) {
+        // A KMZ is a zip: its KML entry is inflated as the importer reads it.
+        constexpr size_t kMaxArchive = size_t(256) << 20;
+        auto bytes = platform::ReadWholeFile(request_.source, kMaxArchive);
+        auto zip = std::make_unique<ZipEntryInput>();
+        if (!bytes || !zip->open(std::move(*bytes))) return Start::CannotOpen;
+        file = std::move(zip);
+    } else {
+        auto plain = std::make_unique<FileInput>();
+        if (!plain->open(request_.source)) return Start::CannotOpen;
+        file = std::move(plain);
+    }
     // Importing a file again replaces its earlier import; anything else in the
     // target's place (a recorded track, another file's import) is somebody's
     // data and is replaced only when the user said so.
