@@ -167,9 +167,11 @@ TEST(IntegrityRun, TheProgramAsksBeforeAnImportReplacesARecordedTour) {
     // The file is handed to the running program, as a file manager would.
     auto open = [&](const std::string& answer, const std::string& file) {
         fs::remove(t.trace());
-        t.start({"answer " + answer, "wait 2500"});
-        ASSERT_TRUE(t.waitForTrace("started"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The key after the answer shows in the trace once the answer is in
+        // place: only then is the file handed over (a loaded machine may run
+        // the script's first line later than the start).
+        t.start({"answer " + answer, "key 65", "wait 2500"});
+        ASSERT_TRUE(t.waitForTrace("key 65 up"));
         EXPECT_EQ(t.runOnce({file}), 0);
         EXPECT_TRUE(t.waitForTrace("import finished"));
         ASSERT_EQ(t.wait(), 0) << t.errors();
