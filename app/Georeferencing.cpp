@@ -252,9 +252,10 @@ void Georeferencing::startCalibration() {
     t.size = {230, 300};
     t.controls = {
         {ControlKind::ListBox, IDC_SEL_LIST, {6, 6, 224, 204}},
-        {ControlKind::Button, platform::IDYES, {6, 210, 113, 250}, "Import..."},
+        {ControlKind::Button, platform::IDYES, {6, 210, 113, 250}, "Import...", maps.empty() ? platform::BS_DEFPUSHBUTTON : 0u},
         {ControlKind::Button, IDC_SEL_HELP, {117, 210, 224, 250}, "Help"},
-        {ControlKind::Button, platform::IDOK, {6, 254, 113, 294}, "Calibrate", platform::BS_DEFPUSHBUTTON},
+        {ControlKind::Button, platform::IDOK, {6, 254, 113, 294}, "Calibrate",
+         maps.empty() ? platform::WS_DISABLED : platform::BS_DEFPUSHBUTTON},
         {ControlKind::Button, platform::IDCANCEL, {117, 254, 224, 294}, "Cancel"},
     };
     int chosen = -1;
@@ -564,8 +565,8 @@ void Georeferencing::setReferencePoint(int index) {
         };
         const int result = Dialog::runModal(*env_.system, t, [&](Dialog& d, const Message& m) -> int64_t {
             if (m.message == platform::WM_INITDIALOG) {
-                d.setFocus(IDC_REF_LAT);
-                return 1;
+                d.setFocus(IDC_REF_LAT);  // the pixel is usually right as pressed
+                return 0;
             }
             if (m.message != platform::WM_COMMAND) return 0;
             const int id = platform::LoWord(m.wParam);

@@ -1,0 +1,199 @@
+// Calibrating a scanned map in the program: the orientation check of a pair
+// of reference points, the grid solver's refusal, and the whole workflow run
+// by a script on the real program - a bare copy of the sample map's image is
+// imported, two points are pressed and given their positions, the result is
+// saved, and the saved description must place the sample walk where the
+// shipped description does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "app/Georeferencing.h"
+#include "geo/GeoText.h"
+#include "maps/calibration/DescriptionFile.h"
+#include "maps/calibration/GridSolver.h"
+#include "maps/calibration/ProjectedCalibration.h"
+#include "tests/app/TrekvaneRun.h"
+#include "ui/views/PointMenu.h"
+
+namespace trek {
+namespace {
+
+using testing::ReadFile;
+using testing::Trekvane;
+namespace fs = std::filesystem;
+
+TEST(Georeferencing, OrientationOfAPairOfReferencePoints) {
+    const ReferencePoint p1{100, 100, 20000000, 84000000};
+    const struct {
+        const char* what;
+        ReferencePoint p2;
+        bool oriented;
+    } cases[] = {
+        {"east and north of it", {900, 800, 20010000, 84010000}, true},
+        {"west and south of it", {10, 20, 19990000, 83990000}, true},
+        {"same row (y), north", {900, 100, 20010000, 84010000}, false},
+        {"same row (y), same latitude", {900, 100, 20010000, 84000000}, false},
+        {"same column (x), exactly above", {100, 800, 20010000, 84010000}, false},
+        {"same longitude", {900, 800, 20000000, 84010000}, false},
+        {"x grows westward", {900, 800, 19990000, 84010000}, false},
+        {"y grows southward (rows counted from the top)", {900, 800, 20010000, 83990000}, false},
+        // Products beyond 32 bits must not wrap into a wrong sign.
+        {"far apart", {9000000, 9000000, 314000000, 157000000}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReferencePairOriented(p1, c.p2), c.oriented) << c.what;
+        EXPECT_EQ(ReferencePairOriented(c.p2, p1), c.oriented) << c.what << " (swapped)";
+    }
+}
+
+TEST(Georeferencing, ARefusedPointKeepsThePreviousOne) {
+    CalibrationState state(nullptr);
+    const ReferencePoint first{100, 100, 20000000, 84000000};
+    const ReferencePoint second{900, 800, 20010000, 84010000};
+    ASSERT_TRUE(state.offer(0, first));
+    ASSERT_TRUE(state.offer(1, second));
+    EXPECT_TRUE(state.complete());
+    state.setSaved();
+
+    // Point 2 moved onto point 1's row: refused, point 2 stays, nothing changed.
+    EXPECT_FALSE(state.offer(1, ReferencePoint{900, 100, 20010000, 84010000}));
+    ASSERT_TRUE(state.slot(1).accepted);
+    EXPECT_EQ(*state.slot(1).accepted, second);
+    EXPECT_FALSE(state.changed());
+    // Point 1 exactly below point 2 (same column): refused as well.
+    EXPECT_FALSE(state.offer(0, ReferencePoint{900, 10, 19990000, 83990000}));
+    EXPECT_EQ(*state.slot(0).accepted, first);
+
+    // Both at once are tested against each other, not against the old ones.
+    const ReferencePoint a{500, 500, 30000000, 90000000}, b{600, 600, 30001000, 90001000};
+    EXPECT_TRUE(state.offerBoth(a, b));
+    EXPECT_TRUE(state.changed());
+    EXPECT_FALSE(state.offerBoth(a, ReferencePoint{600, 500, 30001000, 90001000}));
+    EXPECT_EQ(*state.slot(1).accepted, b);
+    // A single first point has nothing to be tested against.
+    CalibrationState fresh(nullptr);
+    EXPECT_TRUE(fresh.offer(1, ReferencePoint{0, 0, 0, 0}));
+    EXPECT_FALSE(fresh.complete());
+}
+
+TEST(Georeferencing, TheGridSolverRefusesPointsSharingARowOrAColumn) {
+    EXPECT_STREQ(kGridBadPointsMessage, "Reference points are located badly!\r\nx(m)=x(n) or y(m)=y(n)");
+    EXPECT_STREQ(kGridBadPointsTitle, "Grid");
+    const struct {
+        const char* what;
+        ReferencePoint second;
+        bool usable;
+    } cases[] = {
+        {"diagonal", {800, 700, 20100000, 84100000}, true},
+        {"same row", {800, 100, 20100000, 84100000}, false},
+        {"same column", {100, 700, 20100000, 84100000}, false},
+    };
+    for (const auto& c : cases) {
+        MercatorCalibration calibration;
+        calibration.SetReferencePoints({ReferencePoint{100, 100, 20000000, 84000000}, c.second});
+        EXPECT_EQ(calibration.Calibrate(), c.usable) << c.what;
+        EXPECT_EQ(calibration.calibrationError(), c.usable ? "" : kGridBadPointsMessage) << c.what;
+    }
+}
+
+TEST(Georeferencing, TheImportFilterOffersEveryKindOfMapFile) {
+    const std::string text = ChooserFilterText(kMapImportFilter);
+    EXPECT_EQ(text.rfind("Maps (", 0), 0u) << text;
+    for (const char* p : {"*.bmp", "*.png", "*.tvm", "*.cal", "*.tfw", "*.kal", "*.map"})
+        EXPECT_NE(text.find(p), std::string::npos) << p << " in " << text;
+    EXPECT_EQ(text.find("*.cal"), text.rfind("*.cal")) << "listed once: " << text;
+}
+
+// Ten positions of the walk, evenly spread over its GGA sentences.
+std::vector<GeoPoint> WalkPositions(const std::string& path) {
+    std::vector<GeoPoint> all;
+    std::istringstream in(ReadFile(path));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("$GPGGA,", 0) != 0) continue;
+        std::vector<std::string> f;
+        std::stringstream s(line);
+        for (std::string part; std::getline(s, part, ',');) f.push_back(part);
+        if (f.size() < 6 || f[2].empty() || f[4].empty()) continue;
+        const double lat = std::stod(f[2].substr(0, 2)) + std::stod(f[2].substr(2)) / 60;
+        const double lon = std::stod(f[4].substr(0, 3)) + std::stod(f[4].substr(3)) / 60;
+        all.push_back(GeoPoint{DegreesToGeoRounded(f[5] == "W" ? -lon : lon), DegreesToGeoRounded(f[3] == "S" ? -lat : lat)});
+    }
+    std::vector<GeoPoint> ten;
+    for (size_t i = 0; i < 10 && !all.empty(); ++i) ten.push_back(all[i * (all.size() - 1) / 9]);
+    return ten;
+}
+
+TEST(Georeferencing, ABareImageIsCalibratedByTwoPressesAndPlacesTheWalkAsTheShippedCalibration) {
+    const std::string samples = std::string(TREK_SOURCE_DIR) + "/samples/map";
+    MapDescription shipped;
+    ASSERT_TRUE(ReadDescriptionFile(samples + "/demo_map.CAL", shipped));
+    ASSERT_TRUE(shipped.calibration().Calibrate());
+
+    Trekvane t;
+    const std::string data = t.dir() + "/root/Trekvane";
+    fs::create_directories(data + "/Maps");
+    // The image alone, as scanned: no description beside it.
+    fs::copy_file(samples + "/demo_map.png", data + "/Scan.png");
+    t.seed({"\"Folders\"=\"\\\\Trekvane\""});
+
+    // The imported image is shown 1:1 with its middle pixel (500, 500) in the
+    // middle of the map pane, which lies at (240, 326) on the 480 x 640 screen.
+    struct Press {
+        int x, y;      // screen
+        int row;       // of the point menu: 0 "Ref1 (Geo./Tour)", 1 "Ref2 (Geo./Tour)"
+    };
+    const Press presses[2] = {{100, 150, 0}, {380, 500, 1}};
+    std::vector<std::string> script = {"wait 500", "command 40027", "wait 300",
+                                       "answer yes",  // "Import..."
+                                       "wait 300", "key END", "answer ok", "wait 800"};
+    for (const Press& p : presses) {
+        const int px = 500 + (p.x - 240), py = 500 - (p.y - 326);
+        const GeoPoint g = shipped.calibration().PixelToGeo(px, py).geo;
+        // The menu opens at the finger; a menu that would leave the screen moves left.
+        const int menuLeft = std::min(p.x, 480 - PointMenu::kMinWidth);
+        const int rowY = p.y + p.row * PointMenu::kRowHeight + PointMenu::kRowHeight / 2;
+        for (std::string line : {"down " + std::to_string(p.x) + " " + std::to_string(p.y), std::string("wait 700"),
+                                 "up " + std::to_string(p.x) + " " + std::to_string(p.y), std::string("wait 300"),
+                                 "tap " + std::to_string(menuLeft + 40) + " " + std::to_string(rowY),
+                                 std::string("wait 300"),
+                                 "text \"" + FormatLatitude(g.lat, 4, CoordinateFormat::Degrees) + "\"",
+                                 std::string("key TAB"),
+                                 "text \"" + FormatLongitude(g.lon, 4, CoordinateFormat::Degrees, 'E') + "\"",
+                                 std::string("answer ok"), std::string("wait 300")})
+            script.push_back(line);
+    }
+    const std::string shot = t.dir() + "/calibrated.png";
+    for (const char* line : {"wait 200", "screenshot SHOT", "command 40027", "wait 300",
+                             "answer ok",  // "Save"
+                             "wait 300", "answer ok", "wait 500"})
+        script.push_back(std::string(line) == "screenshot SHOT" ? "screenshot " + shot : line);
+    t.start(script);
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string trace = ReadFile(t.trace());
+    EXPECT_NE(trace.find("calibration press pixel 360 676"), std::string::npos) << "the pane moved?\n" << trace;
+    EXPECT_NE(trace.find("calibration press pixel 640 326"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("calibration applied (WGS84)"), std::string::npos) << trace;
+    const std::string kept = std::string(TREK_BIN_DIR) + "/../app-shots";
+    fs::create_directories(kept);
+    if (fs::exists(shot)) fs::copy_file(shot, kept + "/georef-calibrated.png", fs::copy_options::overwrite_existing);
+
+    MapDescription saved;
+    ASSERT_TRUE(ReadDescriptionFile(data + "/Scan.CAL", saved)) << trace << t.errors();
+    ASSERT_TRUE(saved.calibration().Calibrate());
+    EXPECT_EQ(saved.calibration().referencePoints().size(), 2u);
+    const std::vector<GeoPoint> walk = WalkPositions(samples + "/walk.nmea");
+    ASSERT_EQ(walk.size(), 10u);
+    for (const GeoPoint& g : walk) {
+        const PixelPoint want = shipped.calibration().GeoToPixel(g), got = saved.calibration().GeoToPixel(g);
+        EXPECT_LE(std::abs(got.x - want.x), 2) << g.lat << " " << g.lon;
+        EXPECT_LE(std::abs(got.y - want.y), 2) << g.lat << " " << g.lon;
+        EXPECT_TRUE(want.x > 0 && want.x < 1000 && want.y > 0 && want.y < 1000) << "the walk crosses the map";
+    }
+}
+
+}  // namespace
+}  // namespace trek
