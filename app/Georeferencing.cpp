@@ -476,7 +476,7 @@ void Georeferencing::onMenuCommand(int id) {
             if (env_.recording && env_.recording->active() && env_.recording->recording()) {
                 TourRecorder& r = env_.recording->recording()->recorder();
                 ok = r.appendPoint(pressed_.lon, pressed_.lat, 0, 0, true, tourfile::kWaypointBit, true) &&
-                     r.appendAttached("POI") && r.flush();
+                     r.appendAttached("") && r.flush();
                 where = env_.recording->recording()->tour().displayName();
             } else {
                 // No recording: a POI list of its own in the POI folder.
@@ -491,7 +491,7 @@ void Georeferencing::onMenuCommand(int id) {
                 options.kind = Tour::kTour;
                 TourRecorder r(tour, options);
                 ok = r.start() && r.appendPoint(pressed_.lon, pressed_.lat, 0, 0, true, tourfile::kWaypointBit, true) &&
-                     r.appendAttached("POI") && r.closeRun(true);
+                     r.appendAttached("") && r.closeRun(true);
                 where = path;
                 if (ok) catalogue_bridge::FindOrAddTour(path);
             }

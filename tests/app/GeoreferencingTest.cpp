@@ -17,6 +17,8 @@
 #include "maps/calibration/GridSolver.h"
 #include "maps/calibration/ProjectedCalibration.h"
 #include "tests/app/TrekvaneRun.h"
+#include "tours/Tour.h"
+#include "tours/TourWalker.h"
 #include "ui/views/PointMenu.h"
 
 namespace trek {
@@ -193,6 +195,146 @@ TEST(Georeferencing, ABareImageIsCalibratedByTwoPressesAndPlacesTheWalkAsTheShip
         EXPECT_LE(std::abs(got.y - want.y), 2) << g.lat << " " << g.lon;
         EXPECT_TRUE(want.x > 0 && want.x < 1000 && want.y > 0 && want.y < 1000) << "the walk crosses the map";
     }
+}
+
+
+// Script lines of a press held on the map and the choice of a row of the
+// menu (of `rows` rows) that opens there.
+// The menu opens at the finger, moved inward where it would leave the screen.
+std::vector<std::string> HoldAndChoose(int x, int y, int row, int rows) {
+    const int menuLeft = std::min(x, 480 - PointMenu::kMinWidth);
+    const int rowY = std::min(y, 640 - rows * PointMenu::kRowHeight) + row * PointMenu::kRowHeight + PointMenu::kRowHeight / 2;
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    return {"down " + at, "wait 700", "up " + at, "wait 300",
+            "tap " + std::to_string(menuLeft + 40) + " " + std::to_string(rowY), "wait 300"};
+}
+
+// "<prefix> A B" lines of the trace as number pairs.
+std::vector<std::pair<int32_t, int32_t>> TracedPairs(const Trekvane& t, const std::string& prefix) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const std::string& l : t.traceLines()) {
+        int a = 0, b = 0;
+        if (l.rfind(prefix, 0) == 0 && std::sscanf(l.c_str() + prefix.size(), "%d %d", &a, &b) == 2) out.push_back({a, b});
+    }
+    return out;
+}
+
+TEST(Georeferencing, ThePointMenuSetsADestinationAddsPoisAndMeasuresADistance) {
+    Trekvane t;
+    fs::create_directories(t.dir() + "/root/Trekvane/Maps");
+    t.seed({"\"Folders\"=\"\\\\Trekvane\""});
+    // Rows outside calibration, off any tour: destination, POI, centre, measure.
+    std::vector<std::string> script = {"wait 500"};
+    auto add = [&script](std::vector<std::string> lines) { script.insert(script.end(), lines.begin(), lines.end()); };
+    add(HoldAndChoose(200, 300, 0, 4));
+    add(HoldAndChoose(100, 200, 3, 4));
+    add(HoldAndChoose(300, 450, 3, 5));
+    add(HoldAndChoose(120, 500, 1, 5));
+    add(HoldAndChoose(250, 250, 1, 5));
+    // A drag is no press-and-hold: no menu opens.
+    add({"down 300 300", "move 340 320", "wait 700", "up 340 320", "wait 300"});
+    const std::string shot = t.dir() + "/menu.png";
+    add({"wait 300", "screenshot " + shot});
+    t.start(script);
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string trace = ReadFile(t.trace());
+    EXPECT_EQ(TracedPairs(t, "point menu at ").size(), 5u) << trace;
+
+    // The destination: guidance on, kept in the settings.
+    const auto destination = TracedPairs(t, "destination ");
+    ASSERT_EQ(destination.size(), 1u) << trace;
+    const std::string registry = ReadFile(t.registry());
+    char lat[64], lon[64];
+    std::snprintf(lat, sizeof lat, "\"DestLat\"=dword:%08x", static_cast<uint32_t>(destination[0].first));
+    std::snprintf(lon, sizeof lon, "\"DestLon\"=dword:%08x", static_cast<uint32_t>(destination[0].second));
+    EXPECT_NE(registry.find(lat), std::string::npos) << lat << "\n" << registry;
+    EXPECT_NE(registry.find(lon), std::string::npos) << lon << "\n" << registry;
+
+    // The measured route: two points some hundred metres apart.
+    double metres = 0;
+    for (const std::string& l : t.traceLines()) std::sscanf(l.c_str(), "measure 2 points %lf m", &metres);
+    EXPECT_GT(metres, 100) << trace;
+
+    // Two POIs without a recording: in a POI list of their own, where pressed.
+    const auto pois = TracedPairs(t, "poi added at ");
+    ASSERT_EQ(pois.size(), 2u) << trace;
+    Tour list("Map points", t.dir() + "/root/Trekvane/Map points.TUR");
+    struct PoiWalker : TourWalker {
+        TourPoint last;
+        std::vector<std::pair<int32_t, int32_t>> pois;
+        void onPoint(const TourPoint& p) override {
+            TourWalker::onPoint(p);
+            last = p;
+        }
+        void onAttachedRecord(const AttachedRecord& r) override {
+            if (r.isNamedPoi()) pois.push_back({last.lat, last.lon});
+        }
+    } walker;
+    ASSERT_TRUE(walker.walk(&list));
+    EXPECT_EQ(walker.pois, pois);
+
+    // The route is drawn on the map.
+    platform::Bitmap bmp;
+    ASSERT_TRUE(bmp.readPng(shot)) << shot;
+    int purple = 0;
+    for (int y = 40; y < 600; ++y)
+        for (int x = 0; x < 480; ++x) purple += platform::PixelToColorRef(bmp.pixel(x, y)) == 0x800080;
+    EXPECT_GT(purple, 200) << "measured route drawn";
+    const std::string kept = std::string(TREK_BIN_DIR) + "/../app-shots";
+    fs::create_directories(kept);
+    fs::copy_file(shot, kept + "/georef-point-menu.png", fs::copy_options::overwrite_existing);
+}
+
+TEST(Georeferencing, BadInputIsRefusedAndNothingIsWrittenUntilSaved) {
+    const std::string samples = std::string(TREK_SOURCE_DIR) + "/samples/map";
+    MapDescription shipped;
+    ASSERT_TRUE(ReadDescriptionFile(samples + "/demo_map.CAL", shipped));
+    ASSERT_TRUE(shipped.calibration().Calibrate());
+    Trekvane t;
+    const std::string data = t.dir() + "/root/Trekvane";
+    fs::create_directories(data + "/Maps");
+    fs::copy_file(samples + "/demo_map.png", data + "/Scan.png");
+    t.seed({"\"Folders\"=\"\\\\Trekvane\""});
+
+    const GeoPoint g1 = shipped.calibration().PixelToGeo(360, 676).geo;
+    const GeoPoint g2 = shipped.calibration().PixelToGeo(640, 326).geo;
+    auto latText = [](int32_t v) { return "text \"" + FormatLatitude(v, 4, CoordinateFormat::Degrees) + "\""; };
+    auto lonText = [](int32_t v) { return "text \"" + FormatLongitude(v, 4, CoordinateFormat::Degrees, 'E') + "\""; };
+    std::vector<std::string> script = {"wait 500", "command 40027", "wait 300", "answer yes",
+                                       "wait 300", "key END", "answer ok", "wait 800"};
+    auto add = [&script](std::vector<std::string> lines) { script.insert(script.end(), lines.begin(), lines.end()); };
+    // Point 1 with a latitude that cannot be read: refused, the dialog comes
+    // back with both texts; the latitude is mended, the longitude kept.
+    add(HoldAndChoose(100, 150, 0, 3));
+    add({"text \"48.1q\"", "key TAB", lonText(g1.lon), "answer ok", "wait 300"});
+    add({"key BACK", "key BACK", "key BACK", "key BACK", "key BACK", latText(g1.lat), "answer ok", "wait 300"});
+    // Point 2 north of point 1 although it lies lower in the image: refused.
+    add(HoldAndChoose(380, 500, 1, 3));
+    add({latText(g1.lat + 100000), "key TAB", lonText(g2.lon), "answer ok", "wait 300"});
+    // Then right.
+    add(HoldAndChoose(380, 500, 1, 3));
+    add({latText(g2.lat), "key TAB", lonText(g2.lon), "answer ok", "wait 300"});
+    // "Finish": the unsaved question; its "Yes" offers the file, which is cancelled.
+    add({"command 40027", "wait 300", "answer no", "wait 300", "answer cancel", "wait 300"});
+    t.start(script);
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string trace = ReadFile(t.trace()), errors = t.errors();
+
+    EXPECT_NE(trace.find("reference point refused: Cannot read the latitude \"48.1q\""), std::string::npos) << trace;
+    const auto first = TracedPairs(t, "reference point 1 (360,676) ");
+    ASSERT_EQ(first.size(), 1u) << trace;
+    EXPECT_EQ(first[0], std::make_pair(g1.lon, g1.lat)) << "the kept longitude was taken";
+    EXPECT_NE(trace.find("reference point 2 refused: orientation"), std::string::npos) << trace;
+    EXPECT_NE(errors.find("message box \"Reference Point\": Invalid calibration: Pixel coordinates have the wrong "
+                          "relation to the other reference point(s)! Check the (y-)coordinates."),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(TracedPairs(t, "reference point 2 (640,326) ").size(), 1u) << trace;
+    EXPECT_NE(errors.find("The reference points have not been saved. Save now?"), std::string::npos) << errors;
+    EXPECT_EQ(trace.find("calibration saved"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("calibration ended"), std::string::npos) << "still calibrating after the cancelled save";
+    for (const auto& e : fs::recursive_directory_iterator(t.dir() + "/root"))
+        EXPECT_NE(e.path().extension(), ".CAL") << e.path();
 }
 
 }  // namespace
