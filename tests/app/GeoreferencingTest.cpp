@@ -18,6 +18,8 @@
 #include "maps/calibration/ProjectedCalibration.h"
 #include "tests/app/TrekvaneRun.h"
 #include "tours/Tour.h"
+#include "tours/TourRecorder.h"
+#include "tours/TourTime.h"
 #include "tours/TourWalker.h"
 #include "ui/views/PointMenu.h"
 
@@ -335,6 +337,55 @@ TEST(Georeferencing, BadInputIsRefusedAndNothingIsWrittenUntilSaved) {
     EXPECT_EQ(trace.find("calibration ended"), std::string::npos) << "still calibrating after the cancelled save";
     for (const auto& e : fs::recursive_directory_iterator(t.dir() + "/root"))
         EXPECT_NE(e.path().extension(), ".CAL") << e.path();
+}
+
+TEST(Georeferencing, OnATourPointTheMenuShowsItsStatisticsAndDeletesIt) {
+    Trekvane t;
+    const std::string data = t.dir() + "/root/Trekvane";
+    fs::create_directories(data + "/Maps");
+    // Five points a minute apart on a straight line through the middle of the
+    // first view (48.1370 N, 11.5760 E lies within a pixel or two of (240, 325)).
+    const std::string tourPath = data + "/Probe.TUR";
+    {
+        Tour tour("Probe", tourPath);
+        tour.setVisible(1);  // drawn on the map
+        TourRecorder::Options options;
+        options.timeMarks = false;
+        TourRecorder recorder(tour, options);
+        ASSERT_TRUE(recorder.start());
+        for (int i = 0; i < 5; ++i) {
+            TourPoint p;
+            p.lat = DegreesToGeoRounded(48.1360 + 0.0005 * i);
+            p.lon = DegreesToGeoRounded(11.5740 + 0.0010 * i);
+            p.alt = 51000 + 100 * i;
+            p.time = TourTimeFromCalendar({2024, 6, 15, 10, i, 0});
+            ASSERT_TRUE(recorder.appendRecord(p, false, 0, true));
+        }
+        ASSERT_TRUE(recorder.closeRun(true));
+    }
+    t.seed({"\"Folders\"=\"\\\\Trekvane\""});
+    std::vector<std::string> script = {"wait 500"};
+    for (int row : {0, 1}) {  // "Statistics", then "Delete point"
+        const std::vector<std::string> lines = HoldAndChoose(240, 325, row, 7);
+        script.insert(script.end(), lines.begin(), lines.end());
+    }
+    t.start(script);
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string errors = t.errors(), trace = ReadFile(t.trace());
+    EXPECT_NE(errors.find("message box \"Probe\": Statistics of/to this point:\r\n\r\n15/06/2024  10:02:00"),
+              std::string::npos)
+        << errors << trace;
+    EXPECT_NE(errors.find("00:02:00 (Duration)"), std::string::npos) << errors;
+    EXPECT_NE(trace.find("deleted"), std::string::npos) << trace;
+
+    struct Points : TourWalker {
+        std::vector<int32_t> lats;
+        void onPoint(const TourPoint& p) override { lats.push_back(p.lat); }
+    } walker;
+    Tour tour("Probe", tourPath);
+    ASSERT_TRUE(walker.walk(&tour));
+    ASSERT_EQ(walker.lats.size(), 4u) << "the pressed point is deleted";
+    EXPECT_EQ(std::count(walker.lats.begin(), walker.lats.end(), DegreesToGeoRounded(48.1370)), 0);
 }
 
 }  // namespace
