@@ -188,9 +188,9 @@ std::vector<std::string> CalibrationState::listLines(char eastLetter) const {
     for (int i = 0; i < 2; ++i) {
         std::string line = Printf(kReferenceEntryFormat, i + 1) + ": ";
         if (const auto& p = slots_[i].accepted) {
-            line += "(" + std::to_string(p->x) + "," + std::to_string(p->y) + ") " +
-                    FormatLatitude(p->lat, 4, CoordinateFormat::Degrees) + " " +
-                    FormatLongitude(p->lon, 4, CoordinateFormat::Degrees, eastLetter);
+            line += FormatLatitude(p->lat, 2, CoordinateFormat::Degrees) + " " +
+                    FormatLongitude(p->lon, 2, CoordinateFormat::Degrees, eastLetter) + " (" + std::to_string(p->x) +
+                    "," + std::to_string(p->y) + ")";
         } else {
             line += "-";
         }
@@ -551,17 +551,17 @@ void Georeferencing::setReferencePoint(int index) {
     for (;;) {
         DialogTemplate t;
         t.caption = Printf(kReferenceEntryFormat, index + 1);
-        t.size = {230, 232};
+        t.size = {230, 212};
         t.controls = {
-            {ControlKind::Static, IDC_REF_TITLE, {6, 4, 224, 22}, "Pixel x / y:"},
-            {ControlKind::Edit, IDC_REF_PIXEL_X, {6, 24, 113, 50}, x, platform::ES_NUMBER},
-            {ControlKind::Edit, IDC_REF_PIXEL_Y, {117, 24, 224, 50}, y, platform::ES_NUMBER},
-            {ControlKind::Static, 0xFFFF, {6, 56, 224, 74}, "Latitude / Longitude:"},
-            {ControlKind::Edit, IDC_REF_LAT, {6, 76, 224, 102}, lat},
-            {ControlKind::Edit, IDC_REF_LON, {6, 106, 224, 132}, lon},
-            {ControlKind::Button, IDC_REF_TOUR, {6, 140, 224, 178}, "Tour"},
-            {ControlKind::Button, platform::IDOK, {6, 186, 113, 226}, "OK", platform::BS_DEFPUSHBUTTON},
-            {ControlKind::Button, platform::IDCANCEL, {117, 186, 224, 226}, "Cancel"},
+            {ControlKind::Static, IDC_REF_TITLE, {6, 2, 224, 20}, "Pixel x / y:"},
+            {ControlKind::Edit, IDC_REF_PIXEL_X, {6, 20, 113, 46}, x, platform::ES_NUMBER},
+            {ControlKind::Edit, IDC_REF_PIXEL_Y, {117, 20, 224, 46}, y, platform::ES_NUMBER},
+            {ControlKind::Static, 0xFFFF, {6, 50, 224, 68}, "Latitude / Longitude:"},
+            {ControlKind::Edit, IDC_REF_LAT, {6, 68, 224, 94}, lat},
+            {ControlKind::Edit, IDC_REF_LON, {6, 98, 224, 124}, lon},
+            {ControlKind::Button, IDC_REF_TOUR, {6, 130, 224, 162}, "Tour"},
+            {ControlKind::Button, platform::IDOK, {6, 168, 113, 208}, "OK", platform::BS_DEFPUSHBUTTON},
+            {ControlKind::Button, platform::IDCANCEL, {117, 168, 224, 208}, "Cancel"},
         };
         const int result = Dialog::runModal(*env_.system, t, [&](Dialog& d, const Message& m) -> int64_t {
             if (m.message == platform::WM_INITDIALOG) {
@@ -675,13 +675,13 @@ void Georeferencing::showPointsList() {
     const char east = env_.settings ? env_.settings->eastLetter() : 'E';
     DialogTemplate t;
     t.caption = kReferencePointsCaption;
-    t.size = {230, 250};
+    t.size = {230, 174};
     t.controls = {
-        {ControlKind::ListBox, IDC_LIST_POINTS, {6, 6, 224, 110}},
-        {ControlKind::Button, IDC_LIST_TEST, {6, 116, 224, 154}, "Test"},
-        {ControlKind::Button, platform::IDOK, {6, 160, 113, 200}, "Save", platform::BS_DEFPUSHBUTTON},
-        {ControlKind::Button, platform::IDNO, {117, 160, 224, 200}, "Finish"},
-        {ControlKind::Button, platform::IDCANCEL, {6, 206, 224, 244}, "Back to the map"},
+        {ControlKind::ListBox, IDC_LIST_POINTS, {6, 6, 224, 76}},
+        {ControlKind::Button, IDC_LIST_TEST, {6, 82, 113, 122}, "Test"},
+        {ControlKind::Button, platform::IDCANCEL, {117, 82, 224, 122}, "Back to map"},
+        {ControlKind::Button, platform::IDOK, {6, 128, 113, 168}, "Save", platform::BS_DEFPUSHBUTTON},
+        {ControlKind::Button, platform::IDNO, {117, 128, 224, 168}, "Finish"},
     };
     const int result = Dialog::runModal(*env_.system, t, [&](Dialog& d, const Message& m) -> int64_t {
         if (m.message == platform::WM_INITDIALOG) {
