@@ -9,6 +9,7 @@
 #include "app/Trace.h"
 #include "geo/GeoDistance.h"
 #include "geo/GeoText.h"
+#include "geo/Utm.h"
 #include "maps/calibration/DescriptionFile.h"
 #include "maps/calibration/GridSolver.h"
 #include "maps/calibration/LinearCalibration.h"
@@ -127,6 +128,23 @@ std::string Printf(const char* format, int value) {
 }
 
 }  // namespace
+
+std::optional<GeoPoint> ReadUtmPosition(const std::string& text) {
+    int zone = 0;
+    char band = 0;
+    long long easting = 0, northing = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), " %d %c %lld %lld %n", &zone, &band, &easting, &northing, &used) != 4 ||
+        static_cast<size_t>(used) != text.size())
+        return std::nullopt;
+    band = static_cast<char>(std::toupper(static_cast<unsigned char>(band)));
+    static const std::string kBands = "CDEFGHJKLMNPQRSTUVWX";
+    if (zone < 1 || zone > 60 || kBands.find(band) == std::string::npos) return std::nullopt;
+    if (easting < kMinEasting || easting > kMaxEasting || northing < 0 || northing > kMaxNorthing) return std::nullopt;
+    cUTM utm;
+    utm.SetUtm(zone, band, static_cast<double>(easting), static_cast<double>(northing));
+    return GeoPoint{DegreesToGeoRounded(utm.longitude), DegreesToGeoRounded(utm.latitude)};
+}
 
 bool ReferencePairOriented(const ReferencePoint& a, const ReferencePoint& b) {
     const int64_t east = (int64_t(a.x) - b.x) * (int64_t(a.lon) - b.lon);
@@ -556,7 +574,7 @@ void Georeferencing::setReferencePoint(int index) {
             {ControlKind::Static, IDC_REF_TITLE, {6, 2, 224, 20}, "Pixel x / y:"},
             {ControlKind::Edit, IDC_REF_PIXEL_X, {6, 20, 113, 46}, x, platform::ES_NUMBER},
             {ControlKind::Edit, IDC_REF_PIXEL_Y, {117, 20, 224, 46}, y, platform::ES_NUMBER},
-            {ControlKind::Static, 0xFFFF, {6, 50, 224, 68}, "Latitude / Longitude:"},
+            {ControlKind::Static, 0xFFFF, {6, 50, 224, 68}, "Latitude / Longitude (or UTM):"},
             {ControlKind::Edit, IDC_REF_LAT, {6, 68, 224, 94}, lat},
             {ControlKind::Edit, IDC_REF_LON, {6, 98, 224, 124}, lon},
             {ControlKind::Button, IDC_REF_TOUR, {6, 130, 224, 162}, "Tour"},
@@ -614,7 +632,12 @@ void Georeferencing::setReferencePoint(int index) {
         // Read what was typed; anything unreadable is said and the dialog comes back with it.
         const std::optional<int32_t> px = ReadPixel(x, std::min(kMaxPixel, map->imageWidth() - 1 + 1));
         const std::optional<int32_t> py = ReadPixel(y, std::min(kMaxPixel, map->imageHeight() - 1 + 1));
-        const GeoAngleRead la = ReadGeoAngle(lat), lo = ReadGeoAngle(lon);
+        GeoAngleRead la = ReadGeoAngle(lat), lo = ReadGeoAngle(lon);
+        if (const std::optional<GeoPoint> utm = ReadUtmPosition(lat)) {
+            // A UTM position in the first field stands for both.
+            la = {true, utm->lat, 0, {}};
+            lo = {true, utm->lon, 0, {}};
+        }
         std::string problem;
         if (!px || !py)
             problem = "The pixel must be a whole number from 0 to the image size (" + std::to_string(map->imageWidth()) +

@@ -61,6 +61,11 @@ constexpr int32_t kMinEasting = 100000;
 constexpr int32_t kMaxEasting = 900000;
 constexpr int32_t kMaxNorthing = 9999999;
 
+// A UTM position typed as "32U 691642 5334737" (zone 1..60, latitude band,
+// easting 100000..900000 m, northing 0..9999999 m), the other way to give a
+// reference point's position. nullopt for anything else.
+std::optional<GeoPoint> ReadUtmPosition(const std::string& text);
+
 // x grows eastward and y northward between two reference points:
 // (x1 - x2)(lon1 - lon2) > 0 and (y1 - y2)(lat1 - lat2) > 0.
 bool ReferencePairOriented(const ReferencePoint& a, const ReferencePoint& b);

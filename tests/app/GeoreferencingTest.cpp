@@ -104,6 +104,33 @@ TEST(Georeferencing, TheGridSolverRefusesPointsSharingARowOrAColumn) {
     }
 }
 
+TEST(Georeferencing, AUtmPositionIsReadWithinItsLimits) {
+    // 32U 691642 5334737 is 48.1370 N 11.5760 E.
+    const struct {
+        const char* text;
+        bool read;
+    } cases[] = {
+        {"32U 691642 5334737", true},
+        {" 32u 691642 5334737 ", true},
+        {"32U 100000 5334737", true},
+        {"32U 900000 0", true},
+        {"32U 99999 5334737", false},      // easting below 100000
+        {"32U 900001 5334737", false},     // easting above 900000
+        {"32U 691642 10000000", false},    // northing above 9999999
+        {"32U 691642 -1", false},
+        {"61U 691642 5334737", false},     // no zone 61
+        {"32I 691642 5334737", false},     // no band I
+        {"32U 691642", false},
+        {"32U 691642 5334737 x", false},
+        {"48.1370", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadUtmPosition(c.text).has_value(), c.read) << c.text;
+    const auto p = ReadUtmPosition("32U 691642 5334737");
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->lat, DegreesToGeoRounded(48.1370), 30);  // a metre is about 16 units
+    EXPECT_NEAR(p->lon, DegreesToGeoRounded(11.5760), 45);
+}
+
 TEST(Georeferencing, TheImportFilterOffersEveryKindOfMapFile) {
     const std::string text = ChooserFilterText(kMapImportFilter);
     EXPECT_EQ(text.rfind("Maps (", 0), 0u) << text;
