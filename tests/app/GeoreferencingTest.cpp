@@ -16,6 +16,7 @@
 #include "maps/calibration/DescriptionFile.h"
 #include "maps/calibration/GridSolver.h"
 #include "maps/calibration/ProjectedCalibration.h"
+#include "maps/image/TiledMap.h"
 #include "tests/app/TrekvaneRun.h"
 #include "tours/Tour.h"
 #include "tours/TourRecorder.h"
@@ -158,75 +159,6 @@ std::vector<GeoPoint> WalkPositions(const std::string& path) {
     return ten;
 }
 
-TEST(Georeferencing, ABareImageIsCalibratedByTwoPressesAndPlacesTheWalkAsTheShippedCalibration) {
-    const std::string samples = std::string(TREK_SOURCE_DIR) + "/samples/map";
-    MapDescription shipped;
-    ASSERT_TRUE(ReadDescriptionFile(samples + "/demo_map.CAL", shipped));
-    ASSERT_TRUE(shipped.calibration().Calibrate());
-
-    Trekvane t;
-    const std::string data = t.dir() + "/root/Trekvane";
-    fs::create_directories(data + "/Maps");
-    // The image alone, as scanned: no description beside it.
-    fs::copy_file(samples + "/demo_map.png", data + "/Scan.png");
-    t.seed({"\"Folders\"=\"\\\\Trekvane\""});
-
-    // The imported image is shown 1:1 with its middle pixel (500, 500) in the
-    // middle of the map pane, which lies at (240, 326) on the 480 x 640 screen.
-    struct Press {
-        int x, y;      // screen
-        int row;       // of the point menu: 0 "Ref1 (Geo./Tour)", 1 "Ref2 (Geo./Tour)"
-    };
-    const Press presses[2] = {{100, 150, 0}, {380, 500, 1}};
-    std::vector<std::string> script = {"wait 500", "command 40027", "wait 300",
-                                       "answer yes",  // "Import..."
-                                       "wait 300", "key END", "answer ok", "wait 800"};
-    for (const Press& p : presses) {
-        const int px = 500 + (p.x - 240), py = 500 - (p.y - 326);
-        const GeoPoint g = shipped.calibration().PixelToGeo(px, py).geo;
-        // The menu opens at the finger; a menu that would leave the screen moves left.
-        const int menuLeft = std::min(p.x, 480 - PointMenu::kMinWidth);
-        const int rowY = p.y + p.row * PointMenu::kRowHeight + PointMenu::kRowHeight / 2;
-        for (std::string line : {"down " + std::to_string(p.x) + " " + std::to_string(p.y), std::string("wait 700"),
-                                 "up " + std::to_string(p.x) + " " + std::to_string(p.y), std::string("wait 300"),
-                                 "tap " + std::to_string(menuLeft + 40) + " " + std::to_string(rowY),
-                                 std::string("wait 300"),
-                                 "text \"" + FormatLatitude(g.lat, 4, CoordinateFormat::Degrees) + "\"",
-                                 std::string("key TAB"),
-                                 "text \"" + FormatLongitude(g.lon, 4, CoordinateFormat::Degrees, 'E') + "\"",
-                                 std::string("answer ok"), std::string("wait 300")})
-            script.push_back(line);
-    }
-    const std::string shot = t.dir() + "/calibrated.png";
-    for (const char* line : {"wait 200", "screenshot SHOT", "command 40027", "wait 300",
-                             "answer ok",  // "Save"
-                             "wait 300", "answer ok", "wait 500"})
-        script.push_back(std::string(line) == "screenshot SHOT" ? "screenshot " + shot : line);
-    t.start(script);
-    ASSERT_EQ(t.wait(), 0) << t.errors();
-    const std::string trace = ReadFile(t.trace());
-    EXPECT_NE(trace.find("calibration press pixel 360 676"), std::string::npos) << "the pane moved?\n" << trace;
-    EXPECT_NE(trace.find("calibration press pixel 640 326"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("calibration applied (WGS84)"), std::string::npos) << trace;
-    const std::string kept = std::string(TREK_BIN_DIR) + "/../app-shots";
-    fs::create_directories(kept);
-    if (fs::exists(shot)) fs::copy_file(shot, kept + "/georef-calibrated.png", fs::copy_options::overwrite_existing);
-
-    MapDescription saved;
-    ASSERT_TRUE(ReadDescriptionFile(data + "/Scan.CAL", saved)) << trace << t.errors();
-    ASSERT_TRUE(saved.calibration().Calibrate());
-    EXPECT_EQ(saved.calibration().referencePoints().size(), 2u);
-    const std::vector<GeoPoint> walk = WalkPositions(samples + "/walk.nmea");
-    ASSERT_EQ(walk.size(), 10u);
-    for (const GeoPoint& g : walk) {
-        const PixelPoint want = shipped.calibration().GeoToPixel(g), got = saved.calibration().GeoToPixel(g);
-        EXPECT_LE(std::abs(got.x - want.x), 2) << g.lat << " " << g.lon;
-        EXPECT_LE(std::abs(got.y - want.y), 2) << g.lat << " " << g.lon;
-        EXPECT_TRUE(want.x > 0 && want.x < 1000 && want.y > 0 && want.y < 1000) << "the walk crosses the map";
-    }
-}
-
-
 // Script lines of a press held on the map and the choice of a row of the
 // menu (of `rows` rows) that opens there.
 // The menu opens at the finger, moved inward where it would leave the screen.
@@ -236,6 +168,82 @@ std::vector<std::string> HoldAndChoose(int x, int y, int row, int rows) {
     const std::string at = std::to_string(x) + " " + std::to_string(y);
     return {"down " + at, "wait 700", "up " + at, "wait 300",
             "tap " + std::to_string(menuLeft + 40) + " " + std::to_string(rowY), "wait 300"};
+}
+
+// Saved as a description beside the image, or as a ".tvm" container (the
+// check box of the save dialog, which lies at (143, 318) on the screen).
+TEST(Georeferencing, ABareImageIsCalibratedByTwoPressesAndPlacesTheWalkAsTheShippedCalibration) {
+    const std::string samples = std::string(TREK_SOURCE_DIR) + "/samples/map";
+    MapDescription shipped;
+    ASSERT_TRUE(ReadDescriptionFile(samples + "/demo_map.CAL", shipped));
+    ASSERT_TRUE(shipped.calibration().Calibrate());
+    const std::vector<GeoPoint> walk = WalkPositions(samples + "/walk.nmea");
+    ASSERT_EQ(walk.size(), 10u);
+
+    for (const bool container : {false, true}) {
+        SCOPED_TRACE(container ? "saved as .tvm" : "saved as description");
+        Trekvane t;
+        const std::string data = t.dir() + "/root/Trekvane";
+        fs::create_directories(data + "/Maps");
+        // The image alone, as scanned: no description beside it.
+        fs::copy_file(samples + "/demo_map.png", data + "/Scan.png");
+        t.seed({"\"Folders\"=\"\\\\Trekvane\""});
+
+        // The imported image is shown 1:1 with its middle pixel (500, 500) in the
+        // middle of the map pane, which lies at (240, 326) on the 480 x 640 screen.
+        struct Press {
+            int x, y;  // screen
+            int row;   // of the point menu: 0 "Ref1 (Geo./Tour)", 1 "Ref2 (Geo./Tour)"
+        };
+        const Press presses[2] = {{100, 150, 0}, {380, 500, 1}};
+        std::vector<std::string> script = {"wait 500", "command 40027", "wait 300",
+                                           "answer yes",  // "Import..."
+                                           "wait 300", "key END", "answer ok", "wait 800"};
+        for (const Press& p : presses) {
+            const GeoPoint g = shipped.calibration().PixelToGeo(500 + (p.x - 240), 500 - (p.y - 326)).geo;
+            for (const std::string& line : HoldAndChoose(p.x, p.y, p.row, 3)) script.push_back(line);
+            for (const std::string& line : {"text \"" + FormatLatitude(g.lat, 4, CoordinateFormat::Degrees) + "\"",
+                                            std::string("key TAB"),
+                                            "text \"" + FormatLongitude(g.lon, 4, CoordinateFormat::Degrees, 'E') + "\"",
+                                            std::string("answer ok"), std::string("wait 300")})
+                script.push_back(line);
+        }
+        const std::string shot = t.dir() + "/calibrated.png";
+        for (const std::string& line : {std::string("wait 200"), "screenshot " + shot, std::string("command 40027"),
+                                        std::string("wait 300"), std::string("answer ok"),  // "Save"
+                                        std::string("wait 300")})
+            script.push_back(line);
+        if (container) script.insert(script.end(), {"tap 143 318", "wait 200"});
+        script.insert(script.end(), {"answer ok", "wait 1000"});
+        t.start(script);
+        ASSERT_EQ(t.wait(), 0) << t.errors();
+        const std::string trace = ReadFile(t.trace());
+        EXPECT_NE(trace.find("calibration press pixel 360 676"), std::string::npos) << "the pane moved?\n" << trace;
+        EXPECT_NE(trace.find("calibration press pixel 640 326"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("calibration applied (WGS84)"), std::string::npos) << trace;
+        const std::string kept = std::string(TREK_BIN_DIR) + "/../app-shots";
+        fs::create_directories(kept);
+        if (fs::exists(shot)) fs::copy_file(shot, kept + "/georef-calibrated.png", fs::copy_options::overwrite_existing);
+
+        std::unique_ptr<MapDescription> saved;
+        if (container) {
+            EXPECT_FALSE(fs::exists(data + "/Scan.CAL"));
+            saved = TiledMap::OpenContainer(data + "/Scan.tvm");
+        } else {
+            EXPECT_FALSE(fs::exists(data + "/Scan.tvm"));
+            saved = std::make_unique<MapDescription>();
+            if (!ReadDescriptionFile(data + "/Scan.CAL", *saved)) saved.reset();
+        }
+        ASSERT_TRUE(saved) << trace << t.errors();
+        ASSERT_TRUE(saved->calibration().Calibrate());
+        EXPECT_EQ(saved->calibration().referencePoints().size(), 2u);
+        for (const GeoPoint& g : walk) {
+            const PixelPoint want = shipped.calibration().GeoToPixel(g), got = saved->calibration().GeoToPixel(g);
+            EXPECT_LE(std::abs(got.x - want.x), 2) << g.lat << " " << g.lon;
+            EXPECT_LE(std::abs(got.y - want.y), 2) << g.lat << " " << g.lon;
+            EXPECT_TRUE(want.x > 0 && want.x < 1000 && want.y > 0 && want.y < 1000) << "the walk crosses the map";
+        }
+    }
 }
 
 // "<prefix> A B" lines of the trace as number pairs.
