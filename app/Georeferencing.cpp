@@ -19,6 +19,7 @@
 #include "maps/image/TvmWriter.h"
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/dialog/ButtonControls.h"
@@ -88,15 +89,10 @@ constexpr const char* kCalibrationHelp =
     "selected tour. Place the two points far apart, diagonally.\r\n\r\n"
     "When finished select 'Tools-->Map Calibration' again to save.";
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string ExtensionOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\"), dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return Lower(path.substr(dot));
+    return platform::ToLowerAscii(path.substr(dot));
 }
 
 std::string WithoutExtension(const std::string& path) {
@@ -170,7 +166,7 @@ std::string ChooserFilterText(const std::string& filter) {
         while (from <= l.size() && !l.empty()) {
             size_t end = l.find(';', from);
             if (end == std::string::npos) end = l.size();
-            std::string p = Lower(l.substr(from, end - from));
+            std::string p = platform::ToLowerAscii(l.substr(from, end - from));
             if (!p.empty() && std::find(seen.begin(), seen.end(), p) == seen.end()) {
                 seen.push_back(p);
                 patterns += (patterns.empty() ? "" : ";") + p;
@@ -336,7 +332,7 @@ std::optional<RasterMap*> Georeferencing::importMap() {
     // A bare image. Known already (in the catalogue, or described beside it)?
     RasterMap* known = nullptr;
     for (MapDescription* e = MapCatalogue::instance().list(kMapTypeRaster).head; e; e = e->next)
-        if (auto* r = AsImageMap(e); r && r->imagePath == path) known = r;
+        if (auto* r = AsImageMap(e); r && platform::EqualsNoCase(r->imagePath, path)) known = r;
     const bool described = platform::FileExists(WithoutExtension(path) + ".CAL") ||
                            platform::FileExists(WithoutExtension(path) + ".cal");
     if ((known && known->calibration().calibrated()) || described) {
@@ -630,8 +626,8 @@ void Georeferencing::setReferencePoint(int index) {
         });
         if (result != platform::IDOK) return;
         // Read what was typed; anything unreadable is said and the dialog comes back with it.
-        const std::optional<int32_t> px = ReadPixel(x, std::min(kMaxPixel, map->imageWidth() - 1 + 1));
-        const std::optional<int32_t> py = ReadPixel(y, std::min(kMaxPixel, map->imageHeight() - 1 + 1));
+        const std::optional<int32_t> px = ReadPixel(x, std::min(kMaxPixel, map->imageWidth()));
+        const std::optional<int32_t> py = ReadPixel(y, std::min(kMaxPixel, map->imageHeight()));
         GeoAngleRead la = ReadGeoAngle(lat), lo = ReadGeoAngle(lon);
         if (const std::optional<GeoPoint> utm = ReadUtmPosition(lat)) {
             // A UTM position in the first field stands for both.
