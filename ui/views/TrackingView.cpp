@@ -177,9 +177,9 @@ bool TrackingView::onMessage(const platform::Message& m, int64_t& result) {
             if (!dragFrom_) return false;
             const int dx = dragFrom_->x - at.x, dy = dragFrom_->y - at.y;
             if (!dragged_ && std::abs(dx) + std::abs(dy) < 4 * s()) return true;
-            if (!dragged_) stopHold();
             dragged_ = true;
             mode_ = ViewMode::Free;
+            stopHold();  // a drag is no press-and-hold
             MapDrawStopFlag() = true;
     RequestNewTiles();
             RequestNewTiles();
