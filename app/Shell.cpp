@@ -8,6 +8,7 @@
 
 #include "app/CatalogueBridge.h"
 #include "app/FullScreenCorner.h"
+#include "app/Georeferencing.h"
 #include "app/GpsSettingsDialog.h"
 #include "app/KeyHandler.h"
 #include "app/NativeDialogs.h"
@@ -341,6 +342,8 @@ void Shell::createViews() {
     const std::string map = settings_.readSelectedMap();
     for (Pane pane : {Pane::A, Pane::B})
         if (TrackingViewBase* t = host_.trackingView(pane)) t->restoreMapPosition(position, map);
+    // Tap and hold on the map: its point menu, and the map calibration.
+    Georeferencing::instance().install({&system_, &host_, &settings_, &recording_});
     // The installer's mark is spent once the tracking view exists.
     settings_.registry().deleteValue(platform::HKey::LocalMachine, kSettingsKey, "Install");
 }
@@ -949,6 +952,7 @@ void Shell::onCommand(int id) {
         case ID_CMD_RESCAN: reloadCatalogue(true); return;
         case ID_CMD_HIDE: hideToBackground(); return;
         case ID_CMD_ENTER_POSITION: enterPosition(); return;
+        case kCmdMapCalibration: Georeferencing::instance().onCommand(); return;
         case ID_CMD_TIMESTAMPS: showTimeStamps(); return;
         case ID_CMD_TIME2POS: timeToPosition(); return;
         case ID_CMD_POIS: showPoisHere(); return;

@@ -156,6 +156,21 @@ bool TrackingView::onMessage(const platform::Message& m, int64_t& result) {
             }
             dragFrom_ = at;
             dragged_ = false;
+            if (holdHandler_ && window()) {
+                holdAt_ = at;
+                window()->setTimer(kHoldTimer, kHoldMs);
+            }
+            result = 0;
+            return true;
+        }
+        case platform::WM_TIMER: {
+            if (m.wParam != kHoldTimer) return false;
+            stopHold();
+            if (dragFrom_ && !dragged_ && holdHandler_) {
+                dragFrom_.reset();  // the release belongs to the menu now
+                const Point screen = window()->toScreen({holdAt_.x + rect().left, holdAt_.y + rect().top});
+                holdHandler_(screen, projection().toGeo(holdAt_.x, holdAt_.y));
+            }
             result = 0;
             return true;
         }
@@ -165,6 +180,7 @@ bool TrackingView::onMessage(const platform::Message& m, int64_t& result) {
             if (!dragged_ && std::abs(dx) + std::abs(dy) < platform::Style::forScale(s()).views.dragSlop) return true;
             dragged_ = true;
             mode_ = ViewMode::Free;
+            stopHold();  // a drag is no press-and-hold
             MapDrawStopFlag() = true;
     RequestNewTiles();
             RequestNewTiles();
@@ -176,6 +192,7 @@ bool TrackingView::onMessage(const platform::Message& m, int64_t& result) {
             return true;
         }
         case platform::WM_LBUTTONUP: {
+            stopHold();
             if (!dragFrom_) return false;
             if (!dragged_) setMarkedPoint(projection().toGeo(at.x, at.y));
             dragFrom_.reset();
@@ -601,6 +618,15 @@ void TrackingView::drawOverlays(Canvas& canvas, const ViewProjection& p) {
     if (overlays_.routeDestination) DrawRouteMarker(canvas, p.toScreen(*overlays_.routeDestination), 'Z');
     // 3. The red arrow at a marked point.
     if (overlays_.markedArrow) DrawRedArrow(canvas, p.toScreen(*overlays_.markedArrow));
+    // The route being measured: a line through its points, a dot at each.
+    if (!overlays_.measuredRoute.empty()) {
+        std::vector<Point> points;
+        for (const GeoPoint& g : overlays_.measuredRoute) points.push_back(p.toScreen(g));
+        canvas.setPen(platform::Pen{0x800080, 2 * s});
+        canvas.polyline(points);
+        canvas.setBrush(platform::Brush{0x800080});
+        for (const Point& at : points) canvas.ellipse(Rect{at.x - 3 * s, at.y - 3 * s, at.x + 3 * s + 1, at.y + 3 * s + 1});
+    }
     // 5. The destination while the destination display is on.
     if (overlays_.destination && flag(&FlagWords::destGuidance))
         DrawDestinationMarker(canvas, p.toScreen(*overlays_.destination), s);
@@ -631,6 +657,10 @@ void TrackingView::drawOverlays(Canvas& canvas, const ViewProjection& p) {
                                                 : MetresPerPixel(scale_);
         DrawScaleBar(canvas, view, metresPerPixel, env_.flags ? env_.flags->unitSystem() : UnitSystem::Metric, s);
     }
+}
+
+void TrackingView::stopHold() {
+    if (holdHandler_ && window()) window()->killTimer(kHoldTimer);
 }
 
 void TrackingView::drawStatusNotes(Canvas& canvas, const ViewProjection& p) {

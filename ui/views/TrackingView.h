@@ -64,6 +64,7 @@ public:
         bool calibrating = false;
         int selectorEntry = 0;                    // 1-based; shown while selectorCount > 0
         int selectorCount = 0;
+        std::vector<GeoPoint> measuredRoute;      // the route being measured, drawn as a line
     };
 
     static constexpr const char* kName = "Tracking View";
@@ -134,8 +135,16 @@ public:
     // Tours drawn besides the catalogue's visible tours (the one being recorded).
     void setExtraTours(std::vector<Tour*> tours) { extraTours_ = std::move(tours); dirty_ = true; }
     TourMarks& tourMarks() { return marks_; }
+    // The tours the view draws (the catalogue's visible tours and the extra ones).
+    std::vector<Tour*> drawnTours() const { return toursToDraw(); }
     Overlays& overlays() { dirty_ = true; return overlays_; }
     const Overlays& overlays() const { return overlays_; }  // reading does not force a repaint
+    // Tap and hold: a press held kHoldMs without moving calls the handler with
+    // the screen point and the position under it; the release then does nothing.
+    static constexpr uint32_t kHoldMs = 600;
+    static constexpr uint32_t kHoldTimer = 0x7A01;  // on the pane's window
+    using HoldHandler = std::function<void(platform::Point screen, GeoPoint position)>;
+    void setHoldHandler(HoldHandler handler) { holdHandler_ = std::move(handler); }
     // Moves the marked-point dot without a full repaint.
     void setMarkedPoint(std::optional<GeoPoint> point);
 
@@ -215,6 +224,9 @@ private:
     std::optional<platform::Point> arrowAt_;  // where the arrow was drawn last
     std::optional<platform::Point> dragFrom_;
     bool dragged_ = false;
+    HoldHandler holdHandler_;
+    platform::Point holdAt_;
+    void stopHold();
 };
 
 }  // namespace trek
