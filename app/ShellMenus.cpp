@@ -105,10 +105,9 @@ void ShellMenus::buildSettingsPages(const MenuTree& tree) {
         // The effective recording distance follows the profile.
         const uint32_t profile = host.flags().recordingProfile();
         s.recordDistance = profile == 1 ? 50 : profile == 2 ? 25 : profile == 4 ? host.flags().fltDistSel() : 100;
-        if (platform::EqualsNoCase(row.name, "cfg_vsplit") || platform::EqualsNoCase(row.name, "cfg_hsplit")) {
-            host.applySplit();
-            host.layoutPanes(shell_.main_->clientRect());
-        }
+        // Splits and info rows change the panes.
+        if (platform::EqualsNoCase(row.name, "cfg_vsplit") || platform::EqualsNoCase(row.name, "cfg_hsplit")) host.applySplit();
+        host.layoutPanes(shell_.main_->clientRect());
         for (Pane pane : {Pane::A, Pane::B})
             if (TrackingViewBase* t = host.trackingView(pane)) t->markForRedraw();
         host.reactivateVisibleViews();

@@ -195,6 +195,9 @@ bool ApplySetting(const SettingItem& row, FlagWords& flags, const std::string& l
             Put(row, flags, on ? 1 : 0);
             if (on && row.excludes)
                 for (const SettingItem* other : FindSettings(row.excludes)) Put(*other, flags, 0);
+            // The info strip is there while one of its rows is: as the settings load it.
+            if (row.word == field::topRow.word && (row.lo == field::topRow.lo || row.lo == field::bottomRow.lo))
+                flags.set_infoStrip(flags.topRow() | flags.bottomRow());
             break;
         }
         case SettingKind::Choice: Put(row, flags, static_cast<uint32_t>(ChoiceValue(row, label))); break;
