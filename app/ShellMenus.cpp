@@ -114,7 +114,10 @@ void ShellMenus::buildSettingsPages(const MenuTree& tree) {
         shell_.main_->invalidate();
     };
     env.backlightLevel = [this] { return shell_.host_.backlight().level; };
-    env.setBacklight = [this](int level) { shell_.setBacklight(level); };
+    // With backlight control off the host would also drop the dimming choices: leave it alone.
+    env.setBacklight = [this](int level) {
+        if (shell_.host_.canControlBacklight()) shell_.setBacklight(level);
+    };
     env.backlightWokenByInput = [this] { return shell_.host_.backlight().wokenByInput; };
     env.gpsConnected = [this] {
         auto receiver = shell_.gps_.receiver();

@@ -313,3 +313,44 @@ TEST(SettingsPagesProcess, EveryItemTappedChangesExactlyItsBitsAndSurvivesAResta
 
 }  // namespace
 }  // namespace trek
+
+namespace trek {
+namespace {
+
+using testing::ReadFile;
+using testing::Trekvane;
+
+// The receiver's lists: the port search's ports and the baud rates, each
+// entry back to the page with its value shown; written as the menus close.
+// Then "dim now" from the display page.
+TEST(SettingsPagesProcess, GpsListsStoreTheirChoiceAndDimNowClosesTheMenus) {
+    Trekvane t;
+    t.seed({"\"cfg8\"=dword:56001E20"});  // backlight control on, dim 5, normal 6
+    std::vector<std::string> script = {"wait 300", "item closemenu"};
+    for (int i = 0; i < 5; ++i) script.push_back("item rotatemenu");
+    for (const char* l : {"item Menu", "item GPS Einstellungen", "item cfg_gpsport", "screenshot " , "item gpsd",
+                          "item cfg_gpsbaudrate", "item 9600",
+                          // Found by the label as drawn: the page shows the choices.
+                          "item GPS Baudrate 9600", "item 19200", "item GPS Port gpsd", "item header", "item header",
+                          "item Display", "item disp_set", "wait 100"})
+        script.push_back(std::string(l) == "screenshot " ? "screenshot " + t.dir() + "/ports.png" : l);
+    t.start(script, {"--gps", "file:/dev/null@1"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string trace = ReadFile(t.trace());
+    EXPECT_NE(trace.find("setting gps port gpsd"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("setting gps baud 19200"), std::string::npos) << trace;
+    // The dim level (5 by default) at once, and the menus closed.
+    const size_t dimmed = trace.find("setting disp_set dimmed");
+    ASSERT_NE(dimmed, std::string::npos) << trace;
+    EXPECT_NE(trace.find("menus closed", dimmed), std::string::npos) << trace;
+    // Dimmed, and not woken again by the tap's own release.
+    const size_t dim = trace.find("backlight 5", dimmed);
+    ASSERT_NE(dim, std::string::npos) << trace;
+    EXPECT_EQ(trace.find("woken", dim), std::string::npos) << trace;
+    const std::string registry = ReadFile(t.registry());
+    EXPECT_NE(registry.find("\"Baudrate\"=dword:00004b00"), std::string::npos) << registry;
+    EXPECT_NE(registry.find("\"COM Port\"=\"gpsd\""), std::string::npos) << registry;
+}
+
+}  // namespace
+}  // namespace trek

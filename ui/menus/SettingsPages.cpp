@@ -333,9 +333,13 @@ bool SettingsPages::executeRow(UserControls& m, MenuItem& item, const SettingIte
                 const int level = env_.backlightLevel ? env_.backlightLevel() : -1;
                 const bool woken = env_.backlightWokenByInput && env_.backlightWokenByInput();
                 if (!woken && level != static_cast<int>(flags.dimLevel())) {
-                    if (env_.setBacklight) env_.setBacklight(static_cast<int>(flags.dimLevel()));
                     if (env_.trace) env_.trace("setting disp_set dimmed");
                     m.close();
+                    // After the finger has left: its release would wake the screen again.
+                    const int dim = static_cast<int>(flags.dimLevel());
+                    m.post([this, dim] {
+                        if (env_.setBacklight) env_.setBacklight(dim);
+                    });
                     return false;
                 }
                 if (env_.trace) env_.trace("setting disp_set kept");
