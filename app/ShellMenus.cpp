@@ -5,6 +5,10 @@
 #include "app/CatalogueBridge.h"
 #include "app/Shell.h"
 #include "app/Trace.h"
+#include "gps/GpsConnection.h"
+#include "gps/GpsReceiver.h"
+#include "gps/PortList.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
@@ -46,6 +50,7 @@ ShellMenus::ShellMenus(Shell& shell) : shell_(shell) {
     options.tourFilter = UiString(52);
     options.mapFilter = UiString(65);
     MenuTree tree = BuildMenuTree(*toolkit_, options);
+    buildSettingsPages(tree);
     commands_ = std::make_unique<MenuCommands>(*this, tree);
     toolkit_->setHandler(commands_.get());
     toolkit_->layout();
@@ -53,6 +58,7 @@ ShellMenus::ShellMenus(Shell& shell) : shell_(shell) {
 
 ShellMenus::~ShellMenus() {
     toolkit_->setHandler(nullptr);
+    settingsPages_.reset();
     commands_.reset();
     toolkit_.reset();
 }
@@ -79,12 +85,67 @@ void ShellMenus::closed() {
     }
     shell_.settings_.saveAll(true);
     shell_.settings_.saveSearchPaths();
+    shell_.settings_.saveReceiver();
     ViewHost& host = shell_.host_;
     for (Pane pane : {Pane::A, Pane::B})
         if (TrackingViewBase* t = host.trackingView(pane)) t->markForRedraw();
     host.layoutPanes(shell_.main_->clientRect());
     host.reactivateVisibleViews();
     shell_.main_->invalidate();
+}
+
+// The settings pages act on the settings record and the view host directly.
+void ShellMenus::buildSettingsPages(const MenuTree& tree) {
+    Settings& settings = shell_.settings_;
+    SettingsPages::Environment env;
+    env.flags = &shell_.host_.flags();
+    env.changed = [this](const SettingItem& row) {
+        Settings& s = shell_.settings_;
+        ViewHost& host = shell_.host_;
+        // The effective recording distance follows the profile.
+        const uint32_t profile = host.flags().recordingProfile();
+        s.recordDistance = profile == 1 ? 50 : profile == 2 ? 25 : profile == 4 ? host.flags().fltDistSel() : 100;
+        // Splits and info rows change the panes.
+        if (platform::EqualsNoCase(row.name, "cfg_vsplit") || platform::EqualsNoCase(row.name, "cfg_hsplit")) host.applySplit();
+        host.layoutPanes(shell_.main_->clientRect());
+        for (Pane pane : {Pane::A, Pane::B})
+            if (TrackingViewBase* t = host.trackingView(pane)) t->markForRedraw();
+        host.reactivateVisibleViews();
+        shell_.main_->invalidate();
+    };
+    env.backlightLevel = [this] { return shell_.host_.backlight().level; };
+    // With backlight control off the host would also drop the dimming choices: leave it alone.
+    env.setBacklight = [this](int level) {
+        if (shell_.host_.canControlBacklight()) shell_.setBacklight(level);
+    };
+    env.backlightWokenByInput = [this] { return shell_.host_.backlight().wokenByInput; };
+    env.gpsConnected = [this] {
+        auto receiver = shell_.gps_.receiver();
+        return receiver && receiver->isOpen();
+    };
+    env.staticNavigation = [&settings] { return settings.gpsStaticNavigation; };
+    env.setStaticNavigation = [this, &settings](bool on) {
+        settings.gpsStaticNavigation = on;
+        if (auto receiver = shell_.gps_.receiver()) receiver->setStaticNavigation(on);
+    };
+    env.ports = [] {
+        std::vector<std::string> names;
+        const PortList ports = EnumeratePorts(false);
+        for (const PortEntry& e : ports.entries()) names.push_back(e.name);
+        return names;
+    };
+    env.port = [&settings] { return settings.port; };
+    env.setPort = [&settings](const std::string& port) { settings.port = port; };
+    env.baud = [&settings] { return settings.baud; };
+    env.setBaud = [&settings](uint32_t baud) { settings.baud = baud; };
+    env.localTime = [] {
+        const platform::LocalTime now = platform::LocalNow();
+        return std::pair<int, int>{now.hour, now.minute};
+    };
+    env.trace = [](const std::string& text) { ShellTrace("%s", text.c_str()); };
+    settingsPages_ = std::make_unique<SettingsPages>(env);
+    settingsPages_->build(*toolkit_, tree);
+    settingsPages_->registerCommands();
 }
 
 void ShellMenus::trace(const std::string& text) { ShellTrace("%s", text.c_str()); }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ui/menus/MenuCommands.h"
+#include "ui/menus/SettingsPages.h"
 #include "ui/toolkit/UserControls.h"
 
 namespace trek {
@@ -66,6 +67,8 @@ private:
     Shell& shell_;
     std::unique_ptr<UserControls> toolkit_;
     std::unique_ptr<MenuCommands> commands_;
+    std::unique_ptr<SettingsPages> settingsPages_;
+    void buildSettingsPages(const MenuTree& tree);
 };
 
 }  // namespace trek

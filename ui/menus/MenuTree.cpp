@@ -84,14 +84,8 @@ MenuTree BuildMenuTree(UserControls& m, const MenuTreeOptions& options) {
         disable(t.searchPaths);
         disable(gps);
     }
-    MenuItem* display = m.addItem(t.system, "Display", "display_page");
-    m.addItem(display, "Helligkeit", "disp_bright");
-    m.addItem(display, "-", "disp_brightdown", {}, 0, 202, kHalf);
-    m.addItem(display, "+", "disp_brightup", {}, 0, 202, kHalf);
-    m.addItem(display, "Helligkeit gedimmt", "disp_dim");
-    m.addItem(display, "-", "disp_dimdown", {}, 0, 204, kHalf);
-    m.addItem(display, "+", "disp_dimup", {}, 0, 204, kHalf);
-    m.addItem(display, "Touchpanel sperren", "disp_lock", {}, BMP_CHECK_OFF);
+    // Its levels and lock are a settings page, filled with the others.
+    m.addItem(t.system, "Display", "display_page")->submenu = true;
     // The local-time dialog comes at the first start.
     disable(m.addItem(t.system, "Ortszeit"));
     MenuItem* language = m.addItem(t.system, "Sprache", "language_page");
