@@ -338,6 +338,28 @@ TEST_F(DialogFixture, EscapeInAnOpenListClosesTheListNotTheDialog) {
     EXPECT_EQ(dialog->result(), IDCANCEL);
 }
 
+// Templates near the screen's height at 192 dpi keep every control on the screen.
+TEST(DialogOnASmallScreen, TallTemplatesAtTheDoubleScaleShowTheirControls) {
+    for (int height : {200, 232, 250, 300, 400}) {
+        Headless h({480, 640}, 192);
+        DialogTemplate t;
+        t.caption = "Tall";
+        t.size = {230, height};
+        t.controls = {{ControlKind::Edit, 10, {8, 8, 222, 40}, "top"},
+                      {ControlKind::Button, IDOK, {8, height - 40, 112, height - 4}, "OK", BS_DEFPUSHBUTTON}};
+        Dialog* d = Dialog::createModeless(h.system, t);
+        ASSERT_NE(d, nullptr);
+        h.pump();
+        for (int id : {10, int(IDOK)}) {
+            Rect r = d->control(id)->window().screenRect();
+            if (d->maxScrollY() > 0 && id == IDOK) continue;  // reached by scrolling (tested above)
+            EXPECT_GE(r.top, d->window().screenRect().top + d->captionHeight()) << "height " << height << ", id " << id;
+            EXPECT_LE(r.bottom, 640) << "height " << height << ", id " << id;
+            EXPECT_GT(r.height(), 0) << "height " << height << ", id " << id;
+        }
+    }
+}
+
 TEST(ModalDialog, HeadlessTakesTheDefaultAtOnceOrTheScriptedAnswer) {
     Headless h;
     DialogTemplate t;
