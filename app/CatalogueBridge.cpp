@@ -9,6 +9,7 @@
 #include "maps/tiles/MbTiles.h"
 #include "maps/tiles/SourceConfig.h"
 #include "maps/tiles/TileLoader.h"
+#include "platform/core/Paths.h"
 #include "settings/Settings.h"
 #include "tours/Tour.h"
 #include "tours/TourWalker.h"
@@ -29,13 +30,6 @@ std::string Extension(const std::string& path) {
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
     return Upper(path.substr(dot + 1));
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 // The map extensions the loader reads (own containers, descriptions, foreign calibrations, world files).
@@ -77,7 +71,7 @@ void Reload(const Settings& settings, const std::string& programFolder) {
 bool Busy() { return gBusy; }
 
 bool KnowsTour(const std::string& path) {
-    const std::string name = BaseName(path);
+    const std::string name = platform::PathStem(path);
     return MapCatalogue::instance().Find(kMapTypeTour, name) != nullptr;
 }
 
@@ -93,19 +87,19 @@ bool OpenMap(const std::string& path, char eastLetter, std::string* error) {
 }
 
 MapDescription* FindOrLoadMap(const std::string& path, char eastLetter, std::string* error) {
-    if (MapDescription* known = MapCatalogue::instance().Find(kMapTypeRaster, BaseName(path))) return known;
+    if (MapDescription* known = MapCatalogue::instance().Find(kMapTypeRaster, platform::PathStem(path))) return known;
     MapLoadOptions options;
     options.eastLetter = eastLetter;
     MapLoadResult result = LoadMap(path, MapCatalogue::instance(), options);
     if (!result.ok && error) *error = result.error;
     if (!result.ok) return nullptr;
     // The loader names its entry; a description beside the map may name it differently.
-    return result.entry ? result.entry : MapCatalogue::instance().Find(kMapTypeRaster, BaseName(path));
+    return result.entry ? result.entry : MapCatalogue::instance().Find(kMapTypeRaster, platform::PathStem(path));
 }
 
 MapDescription* FindOrAddTour(const std::string& path) {
     MapCatalogue& catalogue = MapCatalogue::instance();
-    const std::string name = BaseName(path);
+    const std::string name = platform::PathStem(path);
     MapDescription* entry = nullptr;
     for (uint8_t type : {uint8_t{kMapTypeTour}, uint8_t{kMapTypeOther}})
         if (!entry) entry = catalogue.Find(type, name);

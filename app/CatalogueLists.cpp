@@ -7,25 +7,10 @@
 #include "maps/catalogue/CatalogueEntries.h"
 #include "maps/catalogue/MapCatalogue.h"
 #include "maps/tiles/ServerMap.h"
+#include "platform/core/Paths.h"
 #include "tours/Tour.h"
 
 namespace trek::catalogue_bridge {
-
-namespace {
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-}  // namespace
 
 std::vector<ListedEntry> ListMaps() {
     std::vector<ListedEntry> out;
@@ -34,7 +19,7 @@ std::vector<ListedEntry> ListMaps() {
         for (const MapDescription* e = MapCatalogue::instance().list(static_cast<uint8_t>(type)).head; e; e = e->next) {
             // A tile source without a configured host would show nothing: it is not offered.
             if (auto* tiles = dynamic_cast<const ServerMap*>(e); tiles && !tiles->hasServer()) continue;
-            out.push_back({e->name, FolderOf(e->imagePath), -1});
+            out.push_back({e->name, platform::PathFolder(e->imagePath), -1});
         }
     }
     return out;
@@ -51,7 +36,7 @@ MapDescription* FindMap(const std::string& name) {
 std::vector<ListedEntry> ListTours() {
     std::vector<ListedEntry> out;
     for (const MapDescription* e = MapCatalogue::instance().list(kMapTypeTour).head; e; e = e->next) {
-        ListedEntry entry{e->name, FolderOf(e->imagePath), -1};
+        ListedEntry entry{e->name, platform::PathFolder(e->imagePath), -1};
         if (auto* t = dynamic_cast<const TourMapEntry*>(e); t && t->tour) {
             const TourColour& c = t->tour->colour();
             entry.colour = c.index >= 0 && c.index < TourColour::kCount ? c.index : -1;
@@ -66,7 +51,7 @@ bool AddTourFile(const std::string& path) {
     if (FILE* f = std::fopen(path.c_str(), "rb")) std::fclose(f);
     else return false;
     auto entry = std::make_unique<TourMapEntry>();
-    const std::string name = BaseName(path);
+    const std::string name = platform::PathStem(path);
     entry->tour = std::make_unique<Tour>(name, path);
     entry->SetName(name);
     entry->SetImagePath(path);

@@ -1,26 +1,10 @@
 #include "app/RecordingSession.h"
 
-#include <sys/stat.h>
-
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "settings/Settings.h"
 
 namespace trek {
-
-namespace {
-
-std::string DisplayNameOf(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-bool FileExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
 
 RecordingSession::~RecordingSession() = default;
 
@@ -28,8 +12,8 @@ bool RecordingSession::reopen() {
     const TourStats saved = TourStats::Load();
     if (!saved.active || saved.path.empty()) return false;
     // The stored name is the path the recorder wrote.
-    if (!FileExists(saved.path)) return false;
-    auto tour = std::make_shared<Tour>(DisplayNameOf(saved.path), saved.path);
+    if (!platform::FileExists(saved.path)) return false;
+    auto tour = std::make_shared<Tour>(platform::PathStem(saved.path), saved.path);
     if (!tour->readHeader()) return false;
     auto recording = std::make_unique<TourRecording>(tour, fix_);
     if (!recording->resume()) return false;
@@ -43,11 +27,11 @@ bool RecordingSession::startNew(const std::string& path, int colour, std::string
         if (error) *error = "A tour is being recorded already: " + tour_->path();
         return false;
     }
-    if (FileExists(path)) {
+    if (platform::FileExists(path)) {
         if (error) *error = "The file exists already: " + path;
         return false;
     }
-    auto tour = std::make_shared<Tour>(DisplayNameOf(path), path);
+    auto tour = std::make_shared<Tour>(platform::PathStem(path), path);
     auto recording = std::make_unique<TourRecording>(tour, fix_);
     if (!recording->startNew(colour)) {
         if (error) *error = "Error while writing file " + path + "!";

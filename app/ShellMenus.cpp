@@ -28,13 +28,6 @@ namespace {
 // The device that drives the menus by its keys alone.
 constexpr const char* kKeysOnlyOem = "PLATFORM_OEM";
 
-std::string BaseName(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 }  // namespace
 
 ShellMenus::ShellMenus(Shell& shell) : shell_(shell) {
@@ -291,7 +284,7 @@ void ShellMenus::importTour(const std::string& path) { shell_.importFile(path); 
 bool ShellMenus::openMap(const std::string& path, std::string* error) {
     const bool ok = catalogue_bridge::OpenMap(path, shell_.settings_.eastLetter(), error);
     ShellTrace("map %s %s", ok ? "opened" : "failed", path.c_str());
-    if (ok) selectMap(BaseName(path));
+    if (ok) selectMap(platform::PathStem(path));
     return ok;
 }
 

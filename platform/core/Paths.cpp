@@ -80,6 +80,18 @@ std::string ToDevicePath(std::string_view native) {
     return std::string(native);
 }
 
+std::string PathStem(std::string_view path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+std::string PathFolder(std::string_view path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
 std::string JoinDevicePath(std::string_view folder, std::string_view name) {
     std::string out(folder);
     if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += '\\';

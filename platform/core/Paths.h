@@ -23,6 +23,11 @@ std::string MapPath(std::string_view devicePath);
 std::string ToDevicePath(std::string_view nativePath);
 // Joins a device folder and a name with one "\" between them.
 std::string JoinDevicePath(std::string_view folder, std::string_view name);
+// The file name without its folder and its last extension ("/a/b/walk.TUR"
+// and "\a\walk.TUR" -> "walk"); "/" and "\" both separate folders.
+std::string PathStem(std::string_view path);
+// The folder part ("/a/b/walk.TUR" -> "/a/b"); empty for a bare name.
+std::string PathFolder(std::string_view path);
 
 // The folder holding the running executable.
 std::string ProgramFolder();

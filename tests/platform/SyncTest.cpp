@@ -83,6 +83,23 @@ TEST(Paths, BackslashPathsLiveBelowTheDeviceRoot) {
     SetRegistryFile("");
 }
 
+TEST(Paths, StemAndFolderOfNativeAndDevicePaths) {
+    struct Case {
+        const char* path;
+        const char* stem;
+        const char* folder;
+    } cases[] = {
+        {"/a/b/walk.TUR", "walk", "/a/b"},   {"\\Storage Card\\Trekvane\\x.tvm", "x", "\\Storage Card\\Trekvane"},
+        {"walk.tar.gz", "walk.tar", ""},     {"/a.b/walk", "walk", "/a.b"},
+        {"/a/b/", "", "/a/b"},               {".hidden", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathStem(c.path), c.stem) << c.path;
+        EXPECT_EQ(PathFolder(c.path), c.folder) << c.path;
+    }
+}
+
 TEST(Paths, ProgramFilesAreFoundBesideTheProgramElseInTheInstalledFolders) {
     // The installed layout itself is tried by the installation test (tests/today).
     const std::string program = ProgramFolder();
