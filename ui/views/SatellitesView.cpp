@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/gui/Style.h"
 #include "platform/gui/Window.h"
 
 namespace trek {
@@ -161,7 +162,10 @@ void SatellitesView::draw(Canvas& c, int width, int height) {
     const std::vector<SkySatellite> sats = satellites();
     for (const SkySatellite& sat : sats)
         if (sat.hasPosition) drawSatellite(c, g, sat);
-    drawBars(c, {0, height - band, width, height}, sats);
+    // The own menus' button lies over the bottom-right corner of the screen:
+    // the bars end before it.
+    const int button = platform::Style::forScale(env_.scale()).menus.sideColumn;
+    drawBars(c, {0, height - band, std::max(0, width - button), height}, sats);
 }
 
 void SatellitesView::drawPlot(Canvas& c, const SkyPlotGeometry& g) {
