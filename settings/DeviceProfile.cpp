@@ -166,8 +166,7 @@ struct DeviceProfileLoader::State {
     // Copies a device library into the root folder; an existing file stays.
     static void copyToRoot(const std::string& devicePath) {
         std::string source = platform::MapPath(devicePath);
-        size_t cut = devicePath.find_last_of("\\/");
-        std::string name = cut == std::string::npos ? devicePath : devicePath.substr(cut + 1);
+        const std::string name = platform::PathFileName(devicePath);
         if (name.empty()) return;
         std::error_code ec;
         std::filesystem::copy_file(source, platform::MapPath("\\" + name),

@@ -5,6 +5,7 @@
 
 #include "maps/calibration/TextScan.h"
 #include "maps/tiles/TileCache.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Text.h"
 
@@ -61,7 +62,7 @@ bool MemorySourceConfigStore::DeleteKey(const std::string& key) {
 }
 
 std::string SourceConfigKey(std::string_view mapName, std::string_view mapWord) {
-    return std::string(kTrekvaneRegistryKey) + "\\" + std::string(mapWord) + "_\\" + calib::WithoutExtension(mapName);
+    return std::string(kTrekvaneRegistryKey) + "\\" + std::string(mapWord) + "_\\" + platform::PathWithoutExtension(mapName);
 }
 
 TileRegionSettings& SharedTileRegion() {

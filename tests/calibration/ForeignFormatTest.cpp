@@ -284,6 +284,8 @@ TEST(MapFileReader, DispatchesByExtensionAndFirstBytes) {
     EXPECT_EQ(MapFileKindFor("/a/b.TFW"), MapFileKind::WorldFile);
     EXPECT_EQ(MapFileKindFor("/a/b.map"), MapFileKind::Ozi);
     EXPECT_EQ(MapFileKindFor("/a/b.jpg"), MapFileKind::Unknown);
+    EXPECT_EQ(MapFileKindFor("/a.map/b"), MapFileKind::Unknown);
+    EXPECT_EQ(MapFileExtensionList(), ".CAL, .KAL, .MAP, .bpw, .jgw, .pgw, .tfw");
 
     MapDescription a;
     auto ra = ReadMapFile(own, a, Context(100, 100));
