@@ -294,7 +294,7 @@ bool DeviceProfileLoader::parseFile(const std::string& nativePath, std::string* 
     return ok;
 }
 
-std::string DeviceProfileLoader::ProfileFile() {
+std::string DeviceProfileLoader::profileFile() {
     std::string first = platform::JoinDevicePath("\\", "thisdev.xml");
     if (platform::FileExists(platform::MapPath(first))) return first;
     return platform::JoinDevicePath("\\", "devcfg.xml");
@@ -302,7 +302,7 @@ std::string DeviceProfileLoader::ProfileFile() {
 
 void DeviceProfileLoader::load(std::string* error) {
     parseDocument(BuiltinProfileXml(), error);
-    std::string file = platform::MapPath(ProfileFile());
+    std::string file = platform::MapPath(profileFile());
     if (platform::FileExists(file)) parseFile(file, error);
 }
 

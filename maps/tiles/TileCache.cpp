@@ -26,7 +26,7 @@ int64_t SystemTileClock() {
 
 TileMemoryCache::TileMemoryCache(size_t capacity) : capacity_(std::max<size_t>(1, capacity)) {}
 
-size_t TileMemoryCache::CapacityForScreen(int screenWidth, int screenHeight) {
+size_t TileMemoryCache::capacityForScreen(int screenWidth, int screenHeight) {
     const int w = std::max(0, screenWidth), h = std::max(0, screenHeight);
     return size_t(2 * h / 256 + 2) * size_t(2 * w / 256 + 2);
 }

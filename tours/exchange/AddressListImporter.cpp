@@ -260,10 +260,10 @@ bool CopyFile(const std::string& from, const std::string& to) {
 void SetAddressGeocoder(AddressGeocoder* geocoder) { g_geocoder = geocoder; }
 AddressGeocoder* CurrentAddressGeocoder() { return g_geocoder; }
 
-std::string AddressListImporter::GeocodedPathFor(const std::string& source) {
+std::string AddressListImporter::geocodedPathFor(const std::string& source) {
     return platform::PathWithoutExtension(source) + "_geocoded.xml";
 }
-std::string AddressListImporter::TemporaryPathFor(const std::string& source) {
+std::string AddressListImporter::temporaryPathFor(const std::string& source) {
     return platform::PathWithoutExtension(source) + "_tmp.xml";
 }
 
@@ -290,8 +290,8 @@ ImportOutcome AddressListImporter::run(InputSource&, ImportSink& sink, ProgressM
 
     // 2. The list is read from a copy; the output is written under a temporary
     // name and takes its place only when complete.
-    const std::string temporary = TemporaryPathFor(source_);
-    const std::string output = GeocodedPathFor(source_);
+    const std::string temporary = temporaryPathFor(source_);
+    const std::string output = geocodedPathFor(source_);
     const std::string partial = output + ".part";
     if (!CopyFile(source_, temporary)) return fail(temporary, "Error creating...");
     FileInput input;

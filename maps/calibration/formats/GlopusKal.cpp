@@ -23,7 +23,7 @@ struct KalPoint {
 
 const char* GlopusKalFormat::name() const { return "Glopus (.KAL)"; }
 
-CalibrationReadResult GlopusKalFormat::Read(std::string_view text, const std::string& path,
+CalibrationReadResult GlopusKalFormat::read(std::string_view text, const std::string& path,
                                             const CalibrationReadContext& context, MapDescription& map) const {
     std::map<int32_t, KalPoint> points;
     KalPoint* current = nullptr;

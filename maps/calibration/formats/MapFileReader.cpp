@@ -86,7 +86,7 @@ MapFileResult ReadMapFile(const std::string& path, MapDescription& map, const Ca
         if (auto info = context.imageInfo ? context.imageInfo(map.imagePath) : std::nullopt) result.image = *info;
         result.ok = true;
     } else {
-        CalibrationReadResult r = FormatFor(result.kind)->Read(text, path, context, map);
+        CalibrationReadResult r = FormatFor(result.kind)->read(text, path, context, map);
         result.ok = r.ok;
         result.image = r.image;
         result.messages = std::move(r.messages);

@@ -196,7 +196,7 @@ std::optional<std::string> ToReference(const OziPoint& p, CalibrationKind kind, 
 
 const char* OziMapFormat::name() const { return "OZI Explorer (.MAP)"; }
 
-CalibrationReadResult OziMapFormat::Read(std::string_view text, const std::string& path,
+CalibrationReadResult OziMapFormat::read(std::string_view text, const std::string& path,
                                          const CalibrationReadContext& context, MapDescription& map) const {
     const OziMapFile file = ReadFile(text);
     if (file.empty) return calib::Failed("empty file");

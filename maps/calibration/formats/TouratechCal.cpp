@@ -35,7 +35,7 @@ bool EdgeField(LineScan& s, std::string_view key, double& value) {
 
 const char* TouratechCalFormat::name() const { return "Touratech (.CAL)"; }
 
-CalibrationReadResult TouratechCalFormat::Read(std::string_view text, const std::string& path,
+CalibrationReadResult TouratechCalFormat::read(std::string_view text, const std::string& path,
                                                const CalibrationReadContext& context, MapDescription& map) const {
     std::string mapName, imageName;
     std::optional<double> west, east, north, south;

@@ -66,7 +66,7 @@ bool Coordinate(double x, double y, ReferencePoint& p) {
 
 const char* WorldFileFormat::name() const { return "OSM (World File)"; }
 
-CalibrationReadResult WorldFileFormat::Read(std::string_view text, const std::string& path,
+CalibrationReadResult WorldFileFormat::read(std::string_view text, const std::string& path,
                                             const CalibrationReadContext& context, MapDescription& map) const {
     const std::string ext = platform::PathExtension(path);
     const WorldFileRow* row = nullptr;
