@@ -1,11 +1,12 @@
 #include "app/CatalogueBridge.h"
 
 #include <atomic>
-#include <cctype>
 
 #include "maps/catalogue/CatalogueEntries.h"
 #include "maps/catalogue/MapCatalogue.h"
+#include "maps/calibration/formats/MapFileReader.h"
 #include "maps/catalogue/MapLoading.h"
+#include "maps/image/TiledMap.h"
 #include "maps/tiles/MbTiles.h"
 #include "maps/tiles/SourceConfig.h"
 #include "maps/tiles/TileLoader.h"
@@ -19,21 +20,6 @@ namespace trek::catalogue_bridge {
 namespace {
 
 std::atomic<bool> gBusy{false};
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Extension(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return Upper(path.substr(dot + 1));
-}
-
-// The map extensions the loader reads (own containers, descriptions, foreign calibrations, world files).
-constexpr const char* kMapExtensions[] = {"TVM", "CAL", "KAL", "MAP", "BPW", "JGW", "PGW", "TFW"};
 
 }  // namespace
 
@@ -76,10 +62,8 @@ bool KnowsTour(const std::string& path) {
 }
 
 bool IsMapFile(const std::string& path) {
-    const std::string ext = Extension(path);
-    for (const char* e : kMapExtensions)
-        if (ext == e) return true;
-    return false;
+    // The own container, or a file the map loader reads (descriptions, foreign calibrations, world files).
+    return ContainerKindFor(path) == ContainerKind::Tvm || MapFileKindFor(path) != MapFileKind::Unknown;
 }
 
 bool OpenMap(const std::string& path, char eastLetter, std::string* error) {

@@ -15,7 +15,9 @@
 #include "maps/calibration/LinearCalibration.h"
 #include "maps/catalogue/MapCatalogue.h"
 #include "maps/catalogue/MapLoading.h"
+#include "maps/image/ImageKinds.h"
 #include "maps/image/RasterMap.h"
+#include "maps/image/TiledMap.h"
 #include "maps/image/TvmWriter.h"
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
@@ -88,23 +90,6 @@ constexpr const char* kCalibrationHelp =
     "\"Ref1 (Geo./Tour)\" or \"Ref2 (Geo./Tour)\". Type the position or take it from the "
     "selected tour. Place the two points far apart, diagonally.\r\n\r\n"
     "When finished select 'Tools-->Map Calibration' again to save.";
-
-std::string ExtensionOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\"), dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return platform::ToLowerAscii(path.substr(dot));
-}
-
-std::string WithoutExtension(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\"), dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-    return path.substr(0, dot);
-}
-
-bool IsImageExtension(const std::string& ext) {
-    static const char* const kImages[] = {".bmp", ".jpg", ".jpeg", ".png", ".gif", ".tif", ".tiff"};
-    return std::any_of(std::begin(kImages), std::end(kImages), [&](const char* e) { return ext == e; });
-}
 
 std::optional<int32_t> ReadPixel(const std::string& text, int32_t limit) {
     if (text.empty() || text.size() > 7) return std::nullopt;
@@ -309,10 +294,9 @@ std::optional<RasterMap*> Georeferencing::importMap() {
     if (files.empty()) return std::nullopt;
     const std::string& path = files.front();
     ShellTrace("calibration import %s", path.c_str());
-    const std::string ext = ExtensionOf(path);
     const char east = env_.settings ? env_.settings->eastLetter() : 'E';
 
-    if (!IsImageExtension(ext)) {
+    if (ImageKindFromExtension(path) == ImageKind::None) {
         // A container or a calibration file: loaded as the catalogue loads it.
         std::string error;
         MapDescription* entry = catalogue_bridge::FindOrLoadMap(path, east, &error);
@@ -333,8 +317,8 @@ std::optional<RasterMap*> Georeferencing::importMap() {
     RasterMap* known = nullptr;
     for (MapDescription* e = MapCatalogue::instance().list(kMapTypeRaster).head; e; e = e->next)
         if (auto* r = AsImageMap(e); r && platform::EqualsNoCase(r->imagePath, path)) known = r;
-    const bool described = platform::FileExists(WithoutExtension(path) + ".CAL") ||
-                           platform::FileExists(WithoutExtension(path) + ".cal");
+    const std::string base = platform::PathWithoutExtension(path);
+    const bool described = platform::FileExists(base + ".CAL") || platform::FileExists(base + ".cal");
     if ((known && known->calibration().calibrated()) || described) {
         if (platform::ShowMessageBox(*env_.system, kReinsertQuestion, kMapSelectionCaption, platform::MB_YESNO) !=
             platform::IDYES)
@@ -737,7 +721,7 @@ bool Georeferencing::save() {
         message("Both reference points must be set before saving.", kReferencePointsCaption);
         return false;
     }
-    const bool isContainer = ExtensionOf(map->imagePath) == ".tvm";
+    const bool isContainer = ContainerKindFor(map->imagePath) == ContainerKind::Tvm;
     std::string path = DescriptionTargetPath(*map);
     bool asContainer = false;
     DialogTemplate t;
@@ -762,7 +746,7 @@ bool Georeferencing::save() {
     const char east = env_.settings ? env_.settings->eastLetter() : 'E';
     std::string error;
     if (asContainer && !isContainer) {
-        const std::string target = WithoutExtension(path) + ".tvm";
+        const std::string target = platform::PathWithoutExtension(path) + ".tvm";
         const std::string written = WriteTvmCopy(*map, target, 256, {}, &error);
         ShellTrace("calibration saved as container %s %s", target.c_str(), written.empty() ? error.c_str() : "ok");
         if (written.empty()) {
@@ -770,7 +754,7 @@ bool Georeferencing::save() {
             return false;
         }
     } else {
-        if (ExtensionOf(path) != ".cal") path = WithoutExtension(path) + ".CAL";
+        if (!platform::EqualsNoCase(platform::PathExtension(path), "cal")) path = platform::PathWithoutExtension(path) + ".CAL";
         if (!WriteDescriptionFileTo(*map, path, east, &error)) {
             ShellTrace("calibration not saved %s: %s", path.c_str(), error.c_str());
             message(kCalWriteErrorMessage, kCalWriteErrorTitle);

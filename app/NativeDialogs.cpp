@@ -4,6 +4,8 @@
 
 #include "geo/GeoText.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/dialog/Dialog.h"
@@ -89,12 +91,7 @@ std::string TourFileNameFromInput(const std::string& typed) {
     while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
     while (!name.empty() && (name.front() == ' ' || name.front() == '.')) name.erase(0, 1);
     if (name.empty()) return {};
-    if (name.size() < 4 || ![&] {
-            std::string ext = name.substr(name.size() - 4);
-            for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            return ext == ".TUR";
-        }())
-        name += ".TUR";
+    if (!platform::EqualsNoCase(platform::PathExtension(name), "TUR")) name += ".TUR";
     return name;
 }
 

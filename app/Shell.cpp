@@ -55,12 +55,13 @@ namespace {
 
 constexpr uint32_t kPaneGrey = 0xE0E0E0;
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kStringTitlePaused = 40228;
-constexpr uint32_t kStringResume = 217;
 constexpr int kViewCount = 8;
-constexpr uint32_t kStringViewPopup = 45001;
-constexpr uint32_t kStringToolsPopup = 45002;
-constexpr uint32_t kStringTourPopup = 45003;
+// The button actions of the device profile's table that the zoom buttons and wheels step.
+constexpr int kActionZoomIn = 1;
+constexpr int kActionZoomOut = 2;
+// The navigation wheel's direction (wParam bits 8..11).
+constexpr uint32_t kNavWheelOneWay = 0x8;
+constexpr uint32_t kNavWheelOtherWay = 0x9;
 
 // A menu text of the UI language; the English one when no table has it.
 std::string MenuText(uint32_t id, const char* fallback) {
@@ -80,14 +81,19 @@ platform::AcceleratorTable Accelerators5() {
     using platform::FCONTROL;
     using platform::FVIRTKEY;
     platform::AcceleratorTable t;
-    for (uint16_t i = 0; i < 6; ++i) t.add({FVIRTKEY | FCONTROL, static_cast<uint32_t>('1' + i), static_cast<uint16_t>(40003 + i)});
+    for (uint16_t i = 0; i < 6; ++i)
+        t.add({FVIRTKEY | FCONTROL, static_cast<uint32_t>('1' + i), static_cast<uint16_t>(ID_LAYOUT_TRACKING + i)});
     const struct {
         char key;
-        uint16_t command;
-    } rows[] = {{'D', 219}, {'E', 40054}, {'F', 1151}, {'G', 40027}, {'H', 1147}, {'I', 40128},
-                {'J', 2144}, {'O', 40274}, {'N', 40061}, {'Q', 40056}};
-    for (const auto& r : rows) t.add({FVIRTKEY | FCONTROL, static_cast<uint32_t>(r.key), r.command});
-    t.add({FVIRTKEY | FALT, 0xBF, 40002});  // Alt + "/"
+        int command;
+    } rows[] = {
+        {'D', ID_CMD_DESTINATION}, {'E', ID_CMD_OPTIONS},    {'F', ID_CMD_FIND_LOCATION},
+        {'G', kCmdMapCalibration}, {'H', ID_CMD_CTRL_H},     {'I', ID_CMD_IMPORT_TOUR},
+        {'J', ID_CMD_SAVE_OSM},    {'O', ID_CMD_OPEN},       {'N', ID_CMD_NEW_TOUR},
+        {'Q', ID_CMD_EXIT},
+    };
+    for (const auto& r : rows) t.add({FVIRTKEY | FCONTROL, static_cast<uint32_t>(r.key), static_cast<uint16_t>(r.command)});
+    t.add({FVIRTKEY | FALT, platform::VK_OEM_2, static_cast<uint16_t>(ID_CMD_ABOUT)});  // Alt + "/"
     return t;
 }
 
@@ -478,7 +484,7 @@ int64_t Shell::mainProc(Window& w, const Message& m) {
             if (!host_.atNormalLevel()) di->canvas->fillRect(r.inflate(-2, -2), 0x808080);
             di->canvas->setTextColor(0);
             di->canvas->setBackgroundMode(BackgroundMode::Transparent);
-            std::string dim = UiString(40221);
+            std::string dim = UiString(kStringDim);
             di->canvas->drawText(dim.empty() ? "Dim" : dim, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             return 1;
         }
@@ -596,14 +602,14 @@ void Shell::onKeyUp(const Message& m) {
 
 void Shell::onWheel(int delta) {
     int step = wheel_.add(delta);
-    if (step > 0) doButtonAction(1);
-    if (step < 0) doButtonAction(2);
+    if (step > 0) doButtonAction(kActionZoomIn);
+    if (step < 0) doButtonAction(kActionZoomOut);
 }
 
 void Shell::onNavigationWheel(uint64_t wParam) {
     uint32_t direction = (wParam >> 8) & 0xF;
-    if (direction == 0x8) doButtonAction(1);
-    if (direction == 0x9) doButtonAction(2);
+    if (direction == kNavWheelOneWay) doButtonAction(kActionZoomIn);
+    if (direction == kNavWheelOtherWay) doButtonAction(kActionZoomOut);
 }
 
 void Shell::onVScroll(const Message& m) {
@@ -930,8 +936,8 @@ void Shell::onCommand(int id) {
     switch (id) {
         case ID_CMD_DESTROY: system_.destroy(main_); return;
         case ID_CMD_EXIT: main_->post(platform::WM_CLOSE); return;
-        case ID_CMD_ZOOM_1: doButtonAction(1); return;
-        case ID_CMD_ZOOM_2: doButtonAction(2); return;
+        case ID_CMD_ZOOM_1: doButtonAction(kActionZoomIn); return;
+        case ID_CMD_ZOOM_2: doButtonAction(kActionZoomOut); return;
         case ID_CMD_AUTOSCROLL: toggleFollowGps(); return;
         case ID_CMD_CENTRE_GPS: centreOnGps(); return;
         case ID_CMD_FULLSCREEN: toggleFullScreen(); return;
@@ -960,8 +966,8 @@ void Shell::onCommand(int id) {
         case ID_CMD_TILE_ERROR: showTileError(); return;
         case ID_CMD_MANAGER: toggleManagerList(); return;
         case ID_CMD_OPTIONS: openSettings(); return;
-        case ID_CMD_IMPORT_TOUR: openFiles(UiString(52), false, "Import Tour"); return;
-        case ID_CMD_OPEN: openFiles(UiString(40276), true, "Open tour or map"); return;
+        case ID_CMD_IMPORT_TOUR: openFiles(UiString(kStringTourFilter), false, "Import Tour"); return;
+        case ID_CMD_OPEN: openFiles(UiString(kStringOpenFilter), true, "Open tour or map"); return;
         case ID_CMD_DESTINATION: {
             FlagWords& f = host_.flags();
             f.set_destGuidance(f.destGuidance() ? 0 : 1);
@@ -1386,7 +1392,7 @@ void Shell::bringToFront() {
     system_.backend().raise();
     system_.activate(true);
     if (recording_.active() && host_.flags().recordingPaused()) {
-        std::string text = UiString(40228);
+        std::string text = UiString(kStringTitlePaused);
         message(text.empty() ? "Recording of the current tour is paused!" : text, recording_.tourName());
     }
 }

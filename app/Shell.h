@@ -88,6 +88,21 @@ enum : int {
     ID_CMD_HSPLIT = 40331,
 };
 
+// Ctrl+H of the accelerator table: a command id no window handles.
+enum : int { ID_CMD_CTRL_H = 1147 };
+
+// Strings of the UI language tables that the shell shows.
+enum : uint32_t {
+    kStringTourFilter = 52,        // file filter of "Import Tour"
+    kStringResume = 217,           // the pause item while recording is paused
+    kStringDim = 40221,            // the "Dim" menu-bar button
+    kStringTitlePaused = 40228,    // "Recording of the current tour is paused!"
+    kStringOpenFilter = 40276,     // file filter of "Open tour or map"
+    kStringViewPopup = 45001,
+    kStringToolsPopup = 45002,
+    kStringTourPopup = 45003,
+};
+
 // Timers of our own beside the table's.
 enum : uint32_t { TIMER_DEVICE_RELOAD = 108 };
 

@@ -198,8 +198,7 @@ bool ShellMenus::startTour(const std::string& path, std::string* error) {
         if (error) *error = "This map or tour is already present in the manager list!";
         return false;
     }
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) platform::MakeDirectories(path.substr(0, slash));
+    if (const std::string folder = platform::PathFolder(path); !folder.empty()) platform::MakeDirectories(folder);
     const uint32_t colour = shell_.host_.flags().tourDefColourNew();
     // The tour being recorded ends where the new one begins.
     if (shell_.recording_.active()) closeTour();

@@ -106,7 +106,7 @@ void Shell::centreOnGps() {
 
 int Shell::dimButtonWidth() const {
     // The label must be read whole in every language ("Dimmen" is wider than "Dim").
-    std::string label = UiString(40221);
+    std::string label = UiString(kStringDim);
     if (label.empty()) label = "Dim";
     platform::Bitmap scratch(1, 1);
     platform::Canvas measure(scratch);

@@ -166,8 +166,7 @@ struct DeviceProfileLoader::State {
     // Copies a device library into the root folder; an existing file stays.
     static void copyToRoot(const std::string& devicePath) {
         std::string source = platform::MapPath(devicePath);
-        size_t cut = devicePath.find_last_of("\\/");
-        std::string name = cut == std::string::npos ? devicePath : devicePath.substr(cut + 1);
+        const std::string name = platform::PathFileName(devicePath);
         if (name.empty()) return;
         std::error_code ec;
         std::filesystem::copy_file(source, platform::MapPath("\\" + name),
@@ -295,7 +294,7 @@ bool DeviceProfileLoader::parseFile(const std::string& nativePath, std::string* 
     return ok;
 }
 
-std::string DeviceProfileLoader::ProfileFile() {
+std::string DeviceProfileLoader::profileFile() {
     std::string first = platform::JoinDevicePath("\\", "thisdev.xml");
     if (platform::FileExists(platform::MapPath(first))) return first;
     return platform::JoinDevicePath("\\", "devcfg.xml");
@@ -303,7 +302,7 @@ std::string DeviceProfileLoader::ProfileFile() {
 
 void DeviceProfileLoader::load(std::string* error) {
     parseDocument(BuiltinProfileXml(), error);
-    std::string file = platform::MapPath(ProfileFile());
+    std::string file = platform::MapPath(profileFile());
     if (platform::FileExists(file)) parseFile(file, error);
 }
 

@@ -67,7 +67,7 @@ public:
     // The built-in profile, then the profile file of the device root (when there is one).
     void load(std::string* error = nullptr);
     // "\thisdev.xml" when it exists, else "\devcfg.xml" (device paths).
-    static std::string ProfileFile();
+    static std::string profileFile();
 
     struct State;
 

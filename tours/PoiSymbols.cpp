@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <strings.h>
 
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "tours/TourFormat.h"
 
 namespace trek {
@@ -95,15 +97,15 @@ void PoiSymbolRegistry::scan(const std::string& poiFolder) {
     if (DIR* dir = opendir(poiFolder.empty() ? "." : poiFolder.c_str())) {
         while (dirent* e = readdir(dir)) {
             const std::string name = e->d_name;
-            if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".bmp") == 0) files.push_back(name);
+            if (platform::EqualsNoCase(platform::PathExtension(name), "bmp")) files.push_back(name);
         }
         closedir(dir);
     }
     std::sort(files.begin(), files.end());  // a stable order decides which of two equal names wins
     for (const std::string& file : files) {
-        add(PoiSymbol{file.substr(0, file.rfind('.')), poiFolder + file, -1, -1});
+        add(PoiSymbol{platform::PathStem(file), platform::PathJoin(poiFolder, file), -1, -1});
     }
-    if (FILE* f = std::fopen((poiFolder + "hotspot.txt").c_str(), "rb")) {
+    if (FILE* f = std::fopen(platform::PathJoin(poiFolder, "hotspot.txt").c_str(), "rb")) {
         char data[4096];
         const size_t n = std::fread(data, 1, sizeof data, f);
         std::fclose(f);

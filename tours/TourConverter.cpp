@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/Paths.h"
 #include "tours/TourRecorder.h"
 #include "tours/TourWalker.h"
 
@@ -186,9 +187,7 @@ std::optional<uint32_t> TourRecorder::Convert(const std::string& path) {
     if (::rename(path.c_str(), oldPath.c_str()) != 0) return std::nullopt;
     Tour oldTour("old", oldPath);
     const bool haveHeader = oldTour.readHeader();
-    const size_t slash = path.find_last_of('/');
-    const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    Tour tour(base.substr(0, base.rfind('.')), path);
+    Tour tour(platform::PathStem(path), path);
     if (haveHeader) {
         tour.setColour(oldTour.colour());
         tour.setDateText(oldTour.dateText());

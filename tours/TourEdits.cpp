@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/core/Paths.h"
 #include "platform/core/UserMessage.h"
 #include "tours/TourRecorder.h"
 #include "tours/TourTime.h"
@@ -163,9 +164,7 @@ bool TourRecorder::SetPoiTexts(Tour& tour, uint32_t offset, const std::optional<
 bool TourRecorder::Rename(Tour& tour, const std::string& newName) {
     std::lock_guard<std::recursive_mutex> lock(tour.mutex());
     const std::string& path = tour.path();
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string target = folder + SafeFileName(newName) + ".TUR";
+    const std::string target = platform::PathJoin(platform::PathFolder(path), SafeFileName(newName) + ".TUR");
     if (target == path) return true;
     if (!RenameNoReplace(path, target)) {
         platform::ShowUserMessage(Format("Error while renaming %s!", path), "Error");

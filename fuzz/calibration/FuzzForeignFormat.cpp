@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     MapDescription map;
     const TREK_FUZZ_FORMAT format;
-    auto r = format.Read(std::string_view(reinterpret_cast<const char*>(data), size), TREK_FUZZ_PATH, context, map);
+    auto r = format.read(std::string_view(reinterpret_cast<const char*>(data), size), TREK_FUZZ_PATH, context, map);
     if (r.ok && map.calibration().Calibrate()) {
         const auto g = map.calibration().PixelToGeo(int32_t(size), -int32_t(size));
         map.calibration().GeoToPixel(g.geo, true);

@@ -20,6 +20,8 @@
 #include "maps/calibration/TextScan.h"
 #include "maps/calibration/UtmCalibration.h"
 #include "maps/calibration/LinearCalibration.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 
 namespace trek {
 
@@ -88,7 +90,7 @@ void ReadReferenceType(ReadState& st, LineScan& s) {
 void ReadFileName(ReadState& st, LineScan& s) {
     std::string_view v;
     if (s.skipBlanks().runExcept("\t\r\n", &v))
-        st.map.SetImagePath(calib::FolderOf(st.path) + calib::NativeRelative(calib::EightBitToUtf8(v)));
+        st.map.SetImagePath(platform::PathJoin(platform::PathFolder(st.path), calib::NativeRelative(calib::EightBitToUtf8(v))));
 }
 
 void ReadProjection(ReadState& st, LineScan& s) {
@@ -273,7 +275,7 @@ std::string FormatDescription(const MapDescription& map, char eastLetter) {
                    GeoToDegrees(p.lat0), GeoToDegrees(p.lat1), GeoToDegrees(p.lat2));
     }
     out += "ELLIPSOID:\t    WGS84\r\n";
-    AppendLine(out, "FILENAME:  %s\r\n", FieldText(calib::FileNameOf(map.imagePath)).c_str());
+    AppendLine(out, "FILENAME:  %s\r\n", FieldText(platform::PathFileName(map.imagePath)).c_str());
     if (osm) {
         out += kOsmLicenceLine;
         out += kCcLicenceLine;
@@ -284,11 +286,11 @@ std::string FormatDescription(const MapDescription& map, char eastLetter) {
 std::string DescriptionTargetPath(const MapDescription& map) {
     const std::string& base = map.descriptionPath.empty() ? map.imagePath : map.descriptionPath;
     if (base.empty()) return {};
-    return calib::WithoutExtension(base) + ".CAL";
+    return platform::PathWithoutExtension(base) + ".CAL";
 }
 
 std::string OwnDescriptionPathFor(const std::string& foreignPath) {
-    return calib::WithoutExtension(foreignPath) + kOwnDescriptionSuffix;
+    return platform::PathWithoutExtension(foreignPath) + kOwnDescriptionSuffix;
 }
 
 bool WriteDescriptionFile(const MapDescription& map, char eastLetter, std::string* error) {
@@ -307,7 +309,7 @@ bool WriteDescriptionFileTo(const MapDescription& map, const std::string& target
         return false;
     };
     if (map.IsTileMap()) return fail("tile maps have no description file");
-    if (calib::ExtensionUpper(map.imagePath) == "TVM") return fail("the map is a .tvm container");
+    if (platform::EqualsNoCase(platform::PathExtension(map.imagePath), "TVM")) return fail("the map is a .tvm container");
     if (target.empty()) return fail("no file name");
     const std::string text = FormatDescription(map, eastLetter);
 

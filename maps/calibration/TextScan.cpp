@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/Paths.h"
+
 namespace trek::calib {
 
 namespace {
@@ -176,32 +178,6 @@ bool LineReader::next(std::string_view& line) {
     return true;
 }
 
-std::string FolderOf(std::string_view path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
-}
-
-std::string_view FileNameOf(std::string_view path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string WithoutExtension(std::string_view path) {
-    const std::string_view name = FileNameOf(path);
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return std::string(path);
-    return std::string(path.substr(0, path.size() - name.size() + dot));
-}
-
-std::string ExtensionUpper(std::string_view path) {
-    const std::string_view name = FileNameOf(path);
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return {};
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 std::string NativeRelative(std::string_view name) {
     std::string out(TrimBlanks(name));
     for (char& c : out)
@@ -256,14 +232,14 @@ std::string Utf8ToEightBit(std::string_view utf8) {
 std::string ResolveFileName(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) return path;
-    const std::string folder = FolderOf(path);
-    const std::string name(FileNameOf(path));
+    const std::string folder = platform::PathFolder(path);
+    const std::string name = platform::PathFileName(path);
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return path;
     std::string found = path;
     while (dirent* e = ::readdir(dir)) {
         if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = folder + e->d_name;
+            found = platform::PathJoin(folder, e->d_name);
             break;
         }
     }

@@ -55,14 +55,6 @@ private:
     int line_ = 0;
 };
 
-// The folder of a path, up to and including its last "/" ("" when none).
-std::string FolderOf(std::string_view path);
-// The file name after the last "/" or "\" of a path.
-std::string_view FileNameOf(std::string_view path);
-// The path without its extension (the part from the last "." of the file name on).
-std::string WithoutExtension(std::string_view path);
-// The extension without its dot, upper-cased ("" when none).
-std::string ExtensionUpper(std::string_view path);
 // A relative file name from a calibration file: "\" becomes "/", leading "./" kept.
 std::string NativeRelative(std::string_view name);
 // Trims blanks (space, tab) at both ends.

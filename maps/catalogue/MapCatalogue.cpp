@@ -9,7 +9,6 @@
 
 #include "maps/calibration/formats/MapFileReader.h"
 #include "maps/catalogue/CatalogueEntries.h"
-#include "maps/image/ImageKinds.h"
 #include "maps/image/RasterMap.h"
 #include "maps/image/TiledMap.h"
 #include "platform/core/Paths.h"
@@ -49,11 +48,6 @@ std::string FolderWithSlash(const std::string& folder) {
     std::string native = platform::MapPath(folder);
     if (native.empty() || native.back() != '/') native += '/';
     return native;
-}
-
-std::string WithoutExtension(const std::string& name) {
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 bool StartsWithNoCase(const std::string& text, const char* prefix, size_t count) {
@@ -170,10 +164,10 @@ void MapCatalogue::ScanMapsIn(const std::string& folder, ScanProgress* progress)
             else if (e.name != "Cache") ScanMapsIn(path + "/", progress);
             continue;
         }
-        const std::string ext = FileExtension(e.name);
-        if (ext == "TVM") AddContainer(path);
-        else if (ext == "CAL") AddMapFromDescription(path);
-        else if (ext == "MBTILES") AddMbTiles(path);
+        const std::string ext = platform::PathExtension(e.name);
+        if (platform::EqualsNoCase(ext, "TVM")) AddContainer(path);
+        else if (platform::EqualsNoCase(ext, "CAL")) AddMapFromDescription(path);
+        else if (platform::EqualsNoCase(ext, "MBTILES")) AddMbTiles(path);
     }
 }
 
@@ -251,7 +245,7 @@ void MapCatalogue::ScanToursIn(const std::string& folder, ScanProgress* progress
         if (e.folder) {
             if (StartsWithNoCase(e.name, "OSM", 3) || StartsWithNoCase(e.name, "Cache", 5)) continue;
             ScanToursIn(path + "/", progress);
-        } else if (FileExtension(e.name) == "TUR") {
+        } else if (platform::EqualsNoCase(platform::PathExtension(e.name), "TUR")) {
             AddTour(path, progress);
         }
     }
@@ -262,8 +256,7 @@ MapDescription* MapCatalogue::AddTour(const std::string& path, ScanProgress* pro
     if (FILE* f = std::fopen(path.c_str(), "rb")) std::fclose(f);
     else return nullptr;  // unreadable files are skipped
     auto entry = std::make_unique<TourMapEntry>();
-    size_t slash = path.rfind('/');
-    std::string name = WithoutExtension(slash == std::string::npos ? path : path.substr(slash + 1));
+    const std::string name = platform::PathStem(path);
     entry->tour = std::make_unique<Tour>(name, path);
     entry->SetName(name);
     entry->SetImagePath(path);

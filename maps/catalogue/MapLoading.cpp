@@ -5,17 +5,11 @@
 #include "maps/image/ImageKinds.h"
 #include "maps/image/TiledMap.h"
 #include "maps/image/TvmWriter.h"
+#include "platform/core/Paths.h"
 
 namespace trek {
 
 namespace {
-
-std::string WithoutExtension(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-    return path.substr(0, dot);
-}
 
 bool Fail(std::string* error, const std::string& text) {
     if (error) *error = text;
@@ -50,7 +44,7 @@ std::unique_ptr<RasterMap> MapFromCalibrationFile(const std::string& path, MapFi
 }  // namespace
 
 std::string LoadedDescriptionPath(const std::string& path, bool foreignCal) {
-    return foreignCal ? OwnDescriptionPathFor(path) : WithoutExtension(path) + ".CAL";
+    return foreignCal ? OwnDescriptionPathFor(path) : platform::PathWithoutExtension(path) + ".CAL";
 }
 
 std::unique_ptr<RasterMap> OpenMapFile(const std::string& path, std::string* error) {
@@ -71,7 +65,7 @@ std::unique_ptr<RasterMap> OpenMapFile(const std::string& path, std::string* err
 MapLoadResult LoadMap(const std::string& path, MapCatalogue& catalogue, const MapLoadOptions& options) {
     MapLoadResult result;
     if (MapFileKindFor(path) == MapFileKind::Unknown) {
-        result.error = "not a map file (.CAL, .KAL, .MAP, .bpw, .jgw, .pgw, .tfw): " + path;
+        result.error = "not a map file (" + MapFileExtensionList() + "): " + path;
         return result;
     }
     MapFileResult read;
@@ -96,7 +90,7 @@ MapLoadResult LoadMap(const std::string& path, MapCatalogue& catalogue, const Ma
 std::string WriteTvmCopy(RasterMap& map, const std::string& target, int tileSize, std::function<void(int)> progress,
                          std::string* error) {
     TvmWriteRequest request;
-    request.path = target.empty() ? WithoutExtension(map.imagePath) + ".tvm" : target;
+    request.path = target.empty() ? platform::PathWithoutExtension(map.imagePath) + ".tvm" : target;
     if (request.path == map.imagePath) {
         Fail(error, "the copy would replace the map itself");
         return {};

@@ -1,6 +1,5 @@
 #include "maps/image/ImageKinds.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +8,8 @@
 #include "maps/image/JpegReader.h"
 #include "maps/image/PngReader.h"
 #include "maps/image/TiffReader.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 
 namespace trek {
 
@@ -39,19 +40,10 @@ constexpr SignatureRow kSignatures[] = {
 
 }  // namespace
 
-std::string FileExtension(std::string_view path) {
-    size_t slash = path.find_last_of("/\\");
-    size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-    std::string ext(path.substr(dot + 1));
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 ImageKind ImageKindFromExtension(std::string_view path) {
-    std::string ext = FileExtension(path);
+    const std::string ext = platform::PathExtension(path);
     for (const ExtensionRow& row : kExtensions)
-        if (ext == row.extension) return row.kind;
+        if (platform::EqualsNoCase(ext, row.extension)) return row.kind;
     return ImageKind::None;
 }
 

@@ -11,9 +11,7 @@ namespace trek {
 
 enum class ImageKind { None, Bmp, Jpeg, Png, Tiff, Gif };
 
-// Upper-case extension without the dot ("JPG"); empty when the name has none.
-std::string FileExtension(std::string_view path);
-
+// By the path's extension; None for a name outside the table.
 ImageKind ImageKindFromExtension(std::string_view path);
 // From the first bytes of a file (signature); None when not recognised.
 ImageKind ImageKindFromSignature(const uint8_t* data, size_t size);

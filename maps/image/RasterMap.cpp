@@ -7,6 +7,7 @@
 
 #include "maps/image/ImageKinds.h"
 #include "maps/image/ImageMessages.h"
+#include "platform/core/Paths.h"
 #include "platform/core/UserMessage.h"
 
 namespace trek {
@@ -16,18 +17,6 @@ std::mutex g_hookMutex;
 MapOverlayHook& Hook() {
     static MapOverlayHook hook;
     return hook;
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string WithExtension(const std::string& path, const char* extension) {
-    size_t slash = path.find_last_of("/\\");
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + extension;
-    return path.substr(0, dot) + extension;
 }
 }  // namespace
 
@@ -54,9 +43,9 @@ RasterMap::~RasterMap() = default;
 std::unique_ptr<RasterMap> RasterMap::OpenImage(const std::string& path) {
     auto map = std::make_unique<RasterMap>();
     map->SetImagePath(path);
-    map->SetName(BaseName(path));
+    map->SetName(platform::PathFileName(path));
     if (!map->AttachImage(true)) return nullptr;
-    map->SetDescriptionPath(WithExtension(path, ".CAL"));
+    map->SetDescriptionPath(platform::PathWithoutExtension(path) + ".CAL");
     map->SetDate(TodayDateText());
     map->visible = true;
     return map;
@@ -89,7 +78,7 @@ bool RasterMap::AttachImage(bool showMessages) {
     const ImageProperties& info = reader_->info();
     SetImageSize(info.width, info.height, info.bitsPerPixel, info.dpi);
     progressive_ = info.progressive;
-    if (progressive_ && showMessages) platform::ShowUserMessage(FormatMapMessage(kProgressiveJpegMessage, BaseName(imagePath)), "Map");
+    if (progressive_ && showMessages) platform::ShowUserMessage(FormatMapMessage(kProgressiveJpegMessage, platform::PathFileName(imagePath)), "Map");
     loaded_ = true;
     return true;
 }

@@ -7,6 +7,8 @@
 #include "maps/image/ByteIO.h"
 #include "maps/image/ImageKinds.h"
 #include "maps/image/ImageMessages.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "platform/core/UserMessage.h"
 #include "maps/image/JpegReader.h"
 #include "maps/image/PngReader.h"
@@ -29,10 +31,15 @@ constexpr size_t kQmpRowRecord = 32;
 constexpr size_t kQmpTileRecord = 36;
 constexpr int64_t kMaxGrid = int64_t(1) << 22;
 
-std::string BaseName(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+struct ContainerRow {
+    const char* extension;
+    ContainerKind kind;
+};
+constexpr ContainerRow kContainers[] = {
+    {"TVM", ContainerKind::Tvm},  // own tiles with their calibration
+    {"TVP", ContainerKind::Tvp},  // own JPEG tiles behind a bitmap-like header
+    {"QMP", ContainerKind::Qmp},  // a third container with a header at fixed offsets
+};
 
 bool ReadAt(FILE* f, uint64_t offset, void* out, size_t size) {
     return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(out, 1, size, f) == size;
@@ -68,10 +75,9 @@ bool DecodeEncodedTile(const std::vector<uint8_t>& bytes, platform::Bitmap& tile
 }  // namespace
 
 ContainerKind ContainerKindFor(const std::string& path) {
-    std::string ext = FileExtension(path);
-    if (ext == "TVM") return ContainerKind::Tvm;
-    if (ext == "TVP") return ContainerKind::Tvp;
-    if (ext == "QMP") return ContainerKind::Qmp;
+    const std::string ext = platform::PathExtension(path);
+    for (const ContainerRow& row : kContainers)
+        if (platform::EqualsNoCase(ext, row.extension)) return row.kind;
     return ContainerKind::None;
 }
 
@@ -142,7 +148,7 @@ bool ParseQmpHeader(const uint8_t* data, size_t size, EncodedTileGrid& grid) {
 std::unique_ptr<TiledMap> TiledMap::OpenContainer(const std::string& path) {
     auto map = std::make_unique<TiledMap>();
     map->SetImagePath(path);
-    map->SetName(BaseName(path));
+    map->SetName(platform::PathFileName(path));
     map->SetDate(TodayDateText());
     map->visible = true;
     if (!map->AttachImage(true)) return nullptr;

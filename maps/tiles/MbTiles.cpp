@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "maps/tiles/RegionFile.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 
 namespace trek {
@@ -24,7 +25,7 @@ int FlipRow(int z, int y) { return int((int64_t(1) << z) - 1 - y); }  // MBTiles
 }  // namespace
 
 bool IsMbTilesPath(std::string_view path) {
-    return path.size() > 8 && platform::EqualsNoCase(path.substr(path.size() - 8), ".mbtiles");
+    return platform::EqualsNoCase(platform::PathExtension(path), "mbtiles");
 }
 
 std::unique_ptr<MbTilesFile> MbTilesFile::open(const std::string& path, bool write, std::string* error) {

@@ -10,6 +10,7 @@
 #include "maps/tiles/TileLoader.h"
 #include "maps/tiles/TilePainter.h"
 #include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "platform/io/HttpClient.h"
 
 namespace trek {
@@ -68,8 +69,8 @@ RegionSaveResult SaveRegion(const ServerMap& source, const TileRegion& region, c
     // A folder of tile files, or one MBTiles file.
     std::unique_ptr<MbTilesFile> pack;
     if (IsMbTilesPath(options.folder)) {
-        const size_t slash = options.folder.rfind('/');
-        if (slash != std::string::npos && slash > 0) platform::MakeDirectories(options.folder.substr(0, slash));
+        if (const std::string folder = platform::PathFolder(options.folder); !folder.empty())
+            platform::MakeDirectories(folder);
         std::string error;
         pack = MbTilesFile::open(options.folder, true, &error);
         if (!pack) {

@@ -5,6 +5,7 @@
 #include "maps/calibration/OsmCalibration.h"
 #include "maps/tiles/MbTiles.h"
 #include "maps/tiles/TileLoader.h"
+#include "platform/core/Paths.h"
 
 namespace trek {
 
@@ -89,9 +90,7 @@ std::string OfflineMapName(std::string_view folderName) {
 }
 
 std::unique_ptr<ServerMap> CreateMbTilesMap(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    name = name.substr(0, name.size() - 8) + " (offline)";
+    const std::string name = platform::PathStem(path) + " (offline)";
     auto map = std::make_unique<ServerMap>(name, false);
     map->url = std::string(kMbTilesPrefix) + path;
     return map;
@@ -100,8 +99,7 @@ std::unique_ptr<ServerMap> CreateMbTilesMap(const std::string& path) {
 std::unique_ptr<ServerMap> CreateOfflineMap(const std::string& folderPath) {
     std::string_view path = folderPath;
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const size_t slash = path.find_last_of('/');
-    const std::string_view folderName = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string folderName = platform::PathFileName(path);
     auto map = std::make_unique<ServerMap>(OfflineMapName(folderName), false);
     map->overlay = IsOverlayTileFolder(folderName);
     map->url = std::string(kFilePrefix) + std::string(path);

@@ -5,16 +5,17 @@
 
 #include "maps/calibration/TextScan.h"
 #include "maps/tiles/TileCache.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Text.h"
 
 namespace trek {
 
-bool MemorySourceConfigStore::KeyExists(const std::string& key) const {
+bool MemorySourceConfigStore::keyExists(const std::string& key) const {
     return dwords_.count(key) != 0 || strings_.count(key) != 0;
 }
 
-std::optional<uint32_t> MemorySourceConfigStore::GetDword(const std::string& key, const std::string& value) const {
+std::optional<uint32_t> MemorySourceConfigStore::getDword(const std::string& key, const std::string& value) const {
     auto k = dwords_.find(key);
     if (k == dwords_.end()) return std::nullopt;
     auto v = k->second.find(value);
@@ -22,7 +23,7 @@ std::optional<uint32_t> MemorySourceConfigStore::GetDword(const std::string& key
     return v->second;
 }
 
-std::optional<std::string> MemorySourceConfigStore::GetString(const std::string& key, const std::string& value) const {
+std::optional<std::string> MemorySourceConfigStore::getString(const std::string& key, const std::string& value) const {
     auto k = strings_.find(key);
     if (k == strings_.end()) return std::nullopt;
     auto v = k->second.find(value);
@@ -30,17 +31,17 @@ std::optional<std::string> MemorySourceConfigStore::GetString(const std::string&
     return v->second;
 }
 
-bool MemorySourceConfigStore::SetDword(const std::string& key, const std::string& value, uint32_t data) {
+bool MemorySourceConfigStore::setDword(const std::string& key, const std::string& value, uint32_t data) {
     dwords_[key][value] = data;
     return true;
 }
 
-bool MemorySourceConfigStore::SetString(const std::string& key, const std::string& value, const std::string& data) {
+bool MemorySourceConfigStore::setString(const std::string& key, const std::string& value, const std::string& data) {
     strings_[key][value] = data;
     return true;
 }
 
-std::vector<std::string> MemorySourceConfigStore::Subkeys(const std::string& key) const {
+std::vector<std::string> MemorySourceConfigStore::subkeys(const std::string& key) const {
     std::vector<std::string> out;
     const std::string prefix = key + "\\";
     auto collect = [&](const auto& table) {
@@ -56,12 +57,12 @@ std::vector<std::string> MemorySourceConfigStore::Subkeys(const std::string& key
     return out;
 }
 
-bool MemorySourceConfigStore::DeleteKey(const std::string& key) {
+bool MemorySourceConfigStore::deleteKey(const std::string& key) {
     return (dwords_.erase(key) + strings_.erase(key)) != 0;
 }
 
 std::string SourceConfigKey(std::string_view mapName, std::string_view mapWord) {
-    return std::string(kTrekvaneRegistryKey) + "\\" + std::string(mapWord) + "_\\" + calib::WithoutExtension(mapName);
+    return std::string(kTrekvaneRegistryKey) + "\\" + std::string(mapWord) + "_\\" + platform::PathWithoutExtension(mapName);
 }
 
 TileRegionSettings& SharedTileRegion() {
@@ -87,7 +88,7 @@ bool ParseArea(std::string_view text, int32_t (&area)[4]) {
 
 bool LoadSourceConfig(ServerMap& map, SourceConfigStore& store) {
     const std::string key = SourceConfigKey(map.name);
-    if (!store.KeyExists(key)) {
+    if (!store.keyExists(key)) {
         if (map.online) {
             map.url = BuiltInTemplate(map.name);
             SaveSourceConfig(map, store);
@@ -96,29 +97,29 @@ bool LoadSourceConfig(ServerMap& map, SourceConfigStore& store) {
     }
     TileRegionSettings& region = SharedTileRegion();
     if (map.online) {
-        if (auto v = store.GetDword(key, "p")) map.sourceFlag = *v;
-        if (auto v = store.GetDword(key, "bkgrnd")) map.background = *v != 0;
-        if (auto v = store.GetDword(key, "cache")) map.cacheMode = *v;
-        if (auto v = store.GetDword(key, "Bulk")) map.bulkAllowed = *v != 0;
-        if (auto v = store.GetDword(key, "User")) map.userSource = *v != 0;
+        if (auto v = store.getDword(key, "p")) map.sourceFlag = *v;
+        if (auto v = store.getDword(key, "bkgrnd")) map.background = *v != 0;
+        if (auto v = store.getDword(key, "cache")) map.cacheMode = *v;
+        if (auto v = store.getDword(key, "Bulk")) map.bulkAllowed = *v != 0;
+        if (auto v = store.getDword(key, "User")) map.userSource = *v != 0;
         if (map.userSource)
-            if (auto v = store.GetDword(key, "Overlay")) map.overlay = *v != 0;
+            if (auto v = store.getDword(key, "Overlay")) map.overlay = *v != 0;
         // A stored URL counts only when it is a template; anything else leaves the built-in one.
-        auto url = store.GetString(key, "URL");
+        auto url = store.getString(key, "URL");
         if (url && url->size() <= kUrlMax && url->find('%') != std::string::npos)
             map.url = *url;
         else
             map.url = BuiltInTemplate(map.name);
     }
     int32_t area[4] = {0, 14544, 0, 14544};
-    if (auto v = store.GetString(key, "Area")) ParseArea(*v, area);
+    if (auto v = store.getString(key, "Area")) ParseArea(*v, area);
     for (int i = 0; i < 4; ++i) region.area[i] = area[i];
-    region.zoom = int32_t(store.GetDword(key, "Zoom").value_or(13));
-    region.zoomFrom = int32_t(store.GetDword(key, "ZoomF").value_or(13));
-    region.zoomTo = int32_t(store.GetDword(key, "ZoomT").value_or(13));
+    region.zoom = int32_t(store.getDword(key, "Zoom").value_or(13));
+    region.zoomFrom = int32_t(store.getDword(key, "ZoomF").value_or(13));
+    region.zoomTo = int32_t(store.getDword(key, "ZoomT").value_or(13));
     map.zoom = std::clamp(region.zoom, 0, kTileMaxZoom);
-    map.SetVisible(store.GetDword(key, "Visible").value_or(0) != 0, true, 0);
-    map.config = store.GetDword(key, "Cfg").value_or(1);
+    map.SetVisible(store.getDword(key, "Visible").value_or(0) != 0, true, 0);
+    map.config = store.getDword(key, "Cfg").value_or(1);
     return true;
 }
 
@@ -127,19 +128,19 @@ bool SaveSourceConfig(const ServerMap& map, SourceConfigStore& store) {
     const TileRegionSettings& region = SharedTileRegion();
     bool ok = true;
     if (map.online) {
-        ok &= store.SetDword(key, "p", map.sourceFlag);
-        ok &= store.SetDword(key, "bkgrnd", map.background ? 1 : 0);
-        ok &= store.SetDword(key, "cache", map.cacheMode);
-        ok &= store.SetString(key, "URL", map.url.substr(0, kUrlMax));
+        ok &= store.setDword(key, "p", map.sourceFlag);
+        ok &= store.setDword(key, "bkgrnd", map.background ? 1 : 0);
+        ok &= store.setDword(key, "cache", map.cacheMode);
+        ok &= store.setString(key, "URL", map.url.substr(0, kUrlMax));
     }
     char area[64];
     std::snprintf(area, sizeof area, "(%d,%d,%d,%d)", region.area[0], region.area[1], region.area[2], region.area[3]);
-    ok &= store.SetString(key, "Area", area);
-    ok &= store.SetDword(key, "Zoom", uint32_t(region.zoom));
-    ok &= store.SetDword(key, "ZoomF", uint32_t(region.zoomFrom));
-    ok &= store.SetDword(key, "ZoomT", uint32_t(region.zoomTo));
-    ok &= store.SetDword(key, "Visible", map.visible ? 1 : 0);
-    ok &= store.SetDword(key, "Cfg", map.config);
+    ok &= store.setString(key, "Area", area);
+    ok &= store.setDword(key, "Zoom", uint32_t(region.zoom));
+    ok &= store.setDword(key, "ZoomF", uint32_t(region.zoomFrom));
+    ok &= store.setDword(key, "ZoomT", uint32_t(region.zoomTo));
+    ok &= store.setDword(key, "Visible", map.visible ? 1 : 0);
+    ok &= store.setDword(key, "Cfg", map.config);
     return ok;
 }
 
@@ -155,23 +156,23 @@ platform::Registry& Reg() { return platform::Registry::instance(); }
 
 }  // namespace
 
-bool RegistrySourceConfigStore::KeyExists(const std::string& key) const { return Reg().keyExists(kRoot, key); }
-std::optional<uint32_t> RegistrySourceConfigStore::GetDword(const std::string& key, const std::string& value) const {
+bool RegistrySourceConfigStore::keyExists(const std::string& key) const { return Reg().keyExists(kRoot, key); }
+std::optional<uint32_t> RegistrySourceConfigStore::getDword(const std::string& key, const std::string& value) const {
     return Reg().getDword(kRoot, key, value);
 }
-std::optional<std::string> RegistrySourceConfigStore::GetString(const std::string& key, const std::string& value) const {
+std::optional<std::string> RegistrySourceConfigStore::getString(const std::string& key, const std::string& value) const {
     return Reg().getString(kRoot, key, value);
 }
-bool RegistrySourceConfigStore::SetDword(const std::string& key, const std::string& value, uint32_t data) {
+bool RegistrySourceConfigStore::setDword(const std::string& key, const std::string& value, uint32_t data) {
     return Reg().setDword(kRoot, key, value, data);
 }
-bool RegistrySourceConfigStore::SetString(const std::string& key, const std::string& value, const std::string& data) {
+bool RegistrySourceConfigStore::setString(const std::string& key, const std::string& value, const std::string& data) {
     return Reg().setString(kRoot, key, value, data);
 }
-std::vector<std::string> RegistrySourceConfigStore::Subkeys(const std::string& key) const {
+std::vector<std::string> RegistrySourceConfigStore::subkeys(const std::string& key) const {
     return Reg().subkeys(kRoot, key);
 }
-bool RegistrySourceConfigStore::DeleteKey(const std::string& key) { return Reg().deleteKey(kRoot, key); }
+bool RegistrySourceConfigStore::deleteKey(const std::string& key) { return Reg().deleteKey(kRoot, key); }
 
 std::string SourceConfigRoot(std::string_view mapWord) {
     return std::string(kTrekvaneRegistryKey) + "\\" + std::string(mapWord) + "_";
@@ -185,11 +186,11 @@ std::vector<std::unique_ptr<ServerMap>> CreateTileMaps(SourceConfigStore& store)
         LoadSourceConfig(*map, store);
         maps.push_back(std::move(map));
     }
-    for (const std::string& name : store.Subkeys(SourceConfigRoot())) {
+    for (const std::string& name : store.subkeys(SourceConfigRoot())) {
         const TileSourceInfo* builtIn = FindTileSource(name);
         if (builtIn && builtIn->createdAtStart) continue;
         // Only a configuration with a template of its own names a source.
-        auto url = store.GetString(SourceConfigKey(name), "URL");
+        auto url = store.getString(SourceConfigKey(name), "URL");
         if (!url || url->find('%') == std::string::npos) continue;
         auto map = builtIn ? CreateTileSource(*builtIn) : std::make_unique<ServerMap>(name, true);
         LoadSourceConfig(*map, store);
@@ -223,8 +224,8 @@ bool AddUserSource(const UserSourceSpec& spec, SourceConfigStore& store, std::st
     map.bulkAllowed = spec.bulkAllowed;
     map.userSource = true;
     const std::string key = SourceConfigKey(spec.name);
-    if (!SaveSourceConfig(map, store) || !store.SetDword(key, "User", 1) || !store.SetDword(key, "Overlay", spec.overlay) ||
-        !store.SetDword(key, "Bulk", spec.bulkAllowed))
+    if (!SaveSourceConfig(map, store) || !store.setDword(key, "User", 1) || !store.setDword(key, "Overlay", spec.overlay) ||
+        !store.setDword(key, "Bulk", spec.bulkAllowed))
         return fail("the configuration could not be stored");
     return true;
 }
@@ -235,7 +236,7 @@ bool RemoveUserSource(std::string_view name, SourceConfigStore& store, std::stri
         if (error) *error = "\"" + std::string(name) + "\" is a built-in source and cannot be removed";
         return false;
     }
-    if (!store.KeyExists(key) || !store.DeleteKey(key)) {
+    if (!store.keyExists(key) || !store.deleteKey(key)) {
         if (error) *error = "no source is named \"" + std::string(name) + "\"";
         return false;
     }

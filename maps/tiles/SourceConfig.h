@@ -17,26 +17,26 @@ namespace trek {
 class SourceConfigStore {
 public:
     virtual ~SourceConfigStore() = default;
-    virtual bool KeyExists(const std::string& key) const = 0;
-    virtual std::optional<uint32_t> GetDword(const std::string& key, const std::string& value) const = 0;
-    virtual std::optional<std::string> GetString(const std::string& key, const std::string& value) const = 0;
-    virtual bool SetDword(const std::string& key, const std::string& value, uint32_t data) = 0;
-    virtual bool SetString(const std::string& key, const std::string& value, const std::string& data) = 0;
+    virtual bool keyExists(const std::string& key) const = 0;
+    virtual std::optional<uint32_t> getDword(const std::string& key, const std::string& value) const = 0;
+    virtual std::optional<std::string> getString(const std::string& key, const std::string& value) const = 0;
+    virtual bool setDword(const std::string& key, const std::string& value, uint32_t data) = 0;
+    virtual bool setString(const std::string& key, const std::string& value, const std::string& data) = 0;
     // The names of the keys below a key, and removing a key with its values.
-    virtual std::vector<std::string> Subkeys(const std::string& key) const = 0;
-    virtual bool DeleteKey(const std::string& key) = 0;
+    virtual std::vector<std::string> subkeys(const std::string& key) const = 0;
+    virtual bool deleteKey(const std::string& key) = 0;
 };
 
 // A store in memory (tests, and trektool without a registry).
 class MemorySourceConfigStore : public SourceConfigStore {
 public:
-    bool KeyExists(const std::string& key) const override;
-    std::optional<uint32_t> GetDword(const std::string& key, const std::string& value) const override;
-    std::optional<std::string> GetString(const std::string& key, const std::string& value) const override;
-    bool SetDword(const std::string& key, const std::string& value, uint32_t data) override;
-    bool SetString(const std::string& key, const std::string& value, const std::string& data) override;
-    std::vector<std::string> Subkeys(const std::string& key) const override;
-    bool DeleteKey(const std::string& key) override;
+    bool keyExists(const std::string& key) const override;
+    std::optional<uint32_t> getDword(const std::string& key, const std::string& value) const override;
+    std::optional<std::string> getString(const std::string& key, const std::string& value) const override;
+    bool setDword(const std::string& key, const std::string& value, uint32_t data) override;
+    bool setString(const std::string& key, const std::string& value, const std::string& data) override;
+    std::vector<std::string> subkeys(const std::string& key) const override;
+    bool deleteKey(const std::string& key) override;
 
 private:
     std::map<std::string, std::map<std::string, uint32_t>> dwords_;
@@ -69,13 +69,13 @@ bool SaveSourceConfig(const ServerMap& map, SourceConfigStore& store);
 // The program's registry (HKLM) behind the store.
 class RegistrySourceConfigStore : public SourceConfigStore {
 public:
-    bool KeyExists(const std::string& key) const override;
-    std::optional<uint32_t> GetDword(const std::string& key, const std::string& value) const override;
-    std::optional<std::string> GetString(const std::string& key, const std::string& value) const override;
-    bool SetDword(const std::string& key, const std::string& value, uint32_t data) override;
-    bool SetString(const std::string& key, const std::string& value, const std::string& data) override;
-    std::vector<std::string> Subkeys(const std::string& key) const override;
-    bool DeleteKey(const std::string& key) override;
+    bool keyExists(const std::string& key) const override;
+    std::optional<uint32_t> getDword(const std::string& key, const std::string& value) const override;
+    std::optional<std::string> getString(const std::string& key, const std::string& value) const override;
+    bool setDword(const std::string& key, const std::string& value, uint32_t data) override;
+    bool setString(const std::string& key, const std::string& value, const std::string& data) override;
+    std::vector<std::string> subkeys(const std::string& key) const override;
+    bool deleteKey(const std::string& key) override;
 };
 
 // The key under which every source's configuration lies ("...\Map_").

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 
 namespace trek {
@@ -25,7 +26,7 @@ int64_t SystemTileClock() {
 
 TileMemoryCache::TileMemoryCache(size_t capacity) : capacity_(std::max<size_t>(1, capacity)) {}
 
-size_t TileMemoryCache::CapacityForScreen(int screenWidth, int screenHeight) {
+size_t TileMemoryCache::capacityForScreen(int screenWidth, int screenHeight) {
     const int w = std::max(0, screenWidth), h = std::max(0, screenHeight);
     return size_t(2 * h / 256 + 2) * size_t(2 * w / 256 + 2);
 }
@@ -120,8 +121,7 @@ TileValidators ParseValidators(std::string_view text) {
 bool WriteTileFile(const std::string& path, std::string_view bytes) {
     // No fsync: a tile is a cache entry, and thousands of them would each wait
     // for the card. The rename alone keeps a crashed program from leaving half a tile.
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) platform::MakeDirectories(path.substr(0, slash));
+    if (const std::string folder = platform::PathFolder(path); !folder.empty()) platform::MakeDirectories(folder);
     static std::atomic<uint32_t> counter{0};
     const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

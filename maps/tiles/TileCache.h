@@ -27,7 +27,7 @@ public:
     explicit TileMemoryCache(size_t capacity = 64);
     // (2 * height / 256 + 2) * (2 * width / 256 + 2): two screens of tiles in
     // each direction plus a margin.
-    static size_t CapacityForScreen(int screenWidth, int screenHeight);
+    static size_t capacityForScreen(int screenWidth, int screenHeight);
 
     // Keys compare without case (paths and URLs of one map).
     TileBitmap find(std::string_view key);

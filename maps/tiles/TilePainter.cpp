@@ -65,7 +65,7 @@ TileDrawResult DrawServerMap(platform::Canvas& canvas, ServerMap& map, const Til
     const std::shared_ptr<TileMapState>& state = map.tileState();
     // About two screens of tiles in each direction plus a margin.
     const platform::Rect area = canvas.clipRect();
-    const size_t wanted = TileMemoryCache::CapacityForScreen(area.right - area.left, area.bottom - area.top);
+    const size_t wanted = TileMemoryCache::capacityForScreen(area.right - area.left, area.bottom - area.top);
     if (state->memory.capacity() < wanted) state->memory.setCapacity(wanted);
     const int pane = view.pane & 1;
     TileWindow window = state->window(pane);

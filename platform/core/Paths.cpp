@@ -80,34 +80,70 @@ std::string ToDevicePath(std::string_view native) {
     return std::string(native);
 }
 
-std::string PathStem(std::string_view path) {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Where the file name begins.
+size_t NameStart(std::string_view path) {
     const size_t slash = path.find_last_of("/\\");
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+    return slash == std::string_view::npos ? 0 : slash + 1;
 }
+
+// Where the extension's dot is in the path; npos when the name has none.
+size_t ExtensionDot(std::string_view path) {
+    const size_t start = NameStart(path);
+    const size_t dot = path.rfind('.');
+    return dot == std::string_view::npos || dot <= start ? std::string_view::npos : dot;
+}
+
+std::string Join(std::string_view folder, std::string_view name, char separator) {
+    if (folder.empty()) return std::string(name);
+    std::string out(folder);
+    if (!IsSeparator(out.back())) out += separator;
+    while (!name.empty() && IsSeparator(name.front())) name.remove_prefix(1);
+    out += name;
+    return out;
+}
+
+}  // namespace
+
+std::string PathFileName(std::string_view path) { return std::string(path.substr(NameStart(path))); }
+
+std::string PathStem(std::string_view path) {
+    const size_t start = NameStart(path);
+    const size_t dot = ExtensionDot(path);
+    return std::string(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+}
+
+std::string PathExtension(std::string_view path) {
+    const size_t dot = ExtensionDot(path);
+    return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot + 1));
+}
+
+std::string PathWithoutExtension(std::string_view path) { return std::string(path.substr(0, ExtensionDot(path))); }
 
 std::string PathFolder(std::string_view path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+    size_t end = NameStart(path);
+    if (end == 0) return {};
+    // "a//b" has the folder "a"; the root keeps its one separator.
+    while (end > 1 && IsSeparator(path[end - 1]) && IsSeparator(path[end - 2])) --end;
+    return std::string(path.substr(0, end == 1 ? 1 : end - 1));
 }
 
+std::string PathJoin(std::string_view folder, std::string_view name) { return Join(folder, name, '/'); }
+
 std::string JoinDevicePath(std::string_view folder, std::string_view name) {
-    std::string out(folder);
-    if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += '\\';
-    size_t skip = 0;
-    while (skip < name.size() && (name[skip] == '\\' || name[skip] == '/')) ++skip;
-    out += name.substr(skip);
-    return out;
+    // A device path always begins at the root.
+    return Join(folder.empty() ? std::string_view("\\") : folder, name, '\\');
 }
 
 std::string ProgramFolder() {
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return ".";
-    std::string exe(buf, static_cast<size_t>(n));
-    size_t slash = exe.find_last_of('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : exe.substr(0, slash));
+    const std::string folder = PathFolder(std::string_view(buf, static_cast<size_t>(n)));
+    return folder.empty() ? "." : folder;
 }
 
 std::vector<std::string> ResourceFolders(ResourceKind kind) {

@@ -23,11 +23,27 @@ std::string MapPath(std::string_view devicePath);
 std::string ToDevicePath(std::string_view nativePath);
 // Joins a device folder and a name with one "\" between them.
 std::string JoinDevicePath(std::string_view folder, std::string_view name);
-// The file name without its folder and its last extension ("/a/b/walk.TUR"
-// and "\a\walk.TUR" -> "walk"); "/" and "\" both separate folders.
+
+// The pieces of a path, native ("/a/b/walk.TUR") or device ("\a\walk.TUR"):
+// "/" and "\" both separate folders. The extension is what follows the last
+// "." of the file name, except a "." that begins it: ".profile" is a hidden
+// file without an extension. Extensions keep the case they are written in;
+// compare them with EqualsNoCase.
+//
+// The file name after the last separator ("walk.TUR"; "" after a trailing one).
+std::string PathFileName(std::string_view path);
+// The file name without its extension ("walk").
 std::string PathStem(std::string_view path);
-// The folder part ("/a/b/walk.TUR" -> "/a/b"); empty for a bare name.
+// The extension without its dot ("TUR"); "" when the name has none.
+std::string PathExtension(std::string_view path);
+// The whole path without the file name's extension ("/a/b/walk").
+std::string PathWithoutExtension(std::string_view path);
+// The folder part without a trailing separator ("/a/b"); the root itself for a
+// name in the root ("/walk.TUR" -> "/"); "" for a bare name.
 std::string PathFolder(std::string_view path);
+// A native folder and a name with one "/" between them; the name alone when
+// the folder is empty.
+std::string PathJoin(std::string_view folder, std::string_view name);
 
 // The folder holding the running executable.
 std::string ProgramFolder();

@@ -8,16 +8,14 @@
 #include <mutex>
 #include <tuple>
 
+#include "platform/core/Paths.h"
+
 namespace trek::platform {
 namespace {
 
 // "\Windows\Arial.ttf" -> "Arial": the handheld named fonts by file.
 std::string FamilyOf(const std::string& face) {
-    std::string f = face;
-    size_t slash = f.find_last_of("\\/");
-    if (slash != std::string::npos) f = f.substr(slash + 1);
-    size_t dot = f.rfind('.');
-    if (dot != std::string::npos && dot > 0) f = f.substr(0, dot);
+    const std::string f = PathStem(face);
     return f.empty() ? "Arial" : f;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/AppOptions.h"
+#include "app/CatalogueBridge.h"
 #include "app/FirstStartDialogs.h"
 #include "app/NativeDialogs.h"
 #include "app/InputGate.h"
@@ -22,10 +23,36 @@
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/headless/HeadlessBackend.h"
 #include "settings/DeviceProfile.h"
+#include "tours/exchange/TourImport.h"
 #include "ui/ViewHost.h"
 
 namespace trek {
 namespace {
+
+// A file handed to the program opens as a map, is imported as a tour, or is
+// refused; the two tests read extensions alike and never both claim a file.
+TEST(OpenedFiles, AMapOrATourImportByTheSameReadingOfTheName) {
+    struct Case {
+        const char* path;
+        bool map;
+        bool import;
+    } cases[] = {
+        {"/data/alps.tvm", true, false},          {"\\Storage Card\\Maps\\ALPS.TVM", true, false},
+        {"scan.Cal", true, false},                {"/m/topo.jgw", true, false},
+        {"/m/topo.KAL", true, false},             {"/m/topo.map", true, false},
+        {"/t/walk.GPX", false, true},             {"\\Tour\\walk.tur", false, true},
+        {"/t/trip.kmz", false, true},             {"/t/list.OV2", false, true},
+        {"/t/.gpx", false, false},                {"/t/.tvm", false, false},
+        {"/maps.tvm/walk", false, false},         {"/t.gpx/notes", false, false},
+        {"/t/walk.gpx.bak", false, false},        {"/m/scan.jpg", false, false},
+        {"/t/walk", false, false},                {"/t/", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(catalogue_bridge::IsMapFile(c.path), c.map) << c.path;
+        EXPECT_EQ(FindImportFormat(c.path) != nullptr, c.import) << c.path;
+    }
+}
 
 TEST(AppOptions, ParsesEveryOptionAndTheFile) {
     AppOptions o;

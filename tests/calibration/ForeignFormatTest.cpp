@@ -47,7 +47,7 @@ TEST(Touratech, EdgesBecomeTheCornerPoints) {
         "  sued = 6 = 47.25\r\n";
     std::vector<std::string> asked;
     MapDescription map;
-    auto r = TouratechCalFormat().Read(text, "/maps/alpen.cal", Context(2000, 1500, &asked), map);
+    auto r = TouratechCalFormat().read(text, "/maps/alpen.cal", Context(2000, 1500, &asked), map);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(map.name, "Alpen_jpg");
     EXPECT_EQ(map.imagePath, "/maps/alpen map.JPG");
@@ -65,17 +65,17 @@ TEST(Touratech, EdgesBecomeTheCornerPoints) {
 
 TEST(Touratech, WithoutFileNameTheMapNameNamesTheImage) {
     MapDescription map;
-    auto r = TouratechCalFormat().Read("name = 7 = Harz_Nord_jpg\nwest = 6 = 10\nost = 6 = 11\nnord = 6 = 52\nsued = 6 = 51\n",
+    auto r = TouratechCalFormat().read("name = 7 = Harz_Nord_jpg\nwest = 6 = 10\nost = 6 = 11\nnord = 6 = 52\nsued = 6 = 51\n",
                                        "/m/h.cal", Context(0, 0), map);
     ASSERT_TRUE(r.ok);  // no image: still an entry, without sizes
     EXPECT_EQ(map.imagePath, "/m/Harz_Nord.jpg");
     EXPECT_EQ(r.image.width, 0);
 
     MapDescription incomplete;
-    EXPECT_FALSE(TouratechCalFormat().Read("name = 7 = x\nwest = 6 = 10\n", "/m/h.cal", Context(5, 5), incomplete).ok);
+    EXPECT_FALSE(TouratechCalFormat().read("name = 7 = x\nwest = 6 = 10\n", "/m/h.cal", Context(5, 5), incomplete).ok);
     MapDescription outside;
     EXPECT_FALSE(TouratechCalFormat()
-                     .Read("west = 6 = 1e300\nost = 6 = 11\nnord = 6 = 52\nsued = 6 = 51\n", "/m/h.cal", Context(5, 5), outside)
+                     .read("west = 6 = 1e300\nost = 6 = 11\nnord = 6 = 52\nsued = 6 = 51\n", "/m/h.cal", Context(5, 5), outside)
                      .ok);
 }
 
@@ -97,7 +97,7 @@ TEST(Glopus, PointsWithRowsFromTheTop) {
         "Pixel = POINT(700, 900)\r\n"
         "Bitmap = bodensee.png\r\n";
     MapDescription map;
-    auto r = GlopusKalFormat().Read(text, "/m/Bodensee.kal", Context(2000, 1800), map);
+    auto r = GlopusKalFormat().read(text, "/m/Bodensee.kal", Context(2000, 1800), map);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(map.name, "Bodensee");
     EXPECT_EQ(map.imagePath, "/m/bodensee.png");
@@ -109,7 +109,7 @@ TEST(Glopus, PointsWithRowsFromTheTop) {
     EXPECT_TRUE(map.calibration().Calibrate());
 
     MapDescription onlyOne;
-    EXPECT_FALSE(GlopusKalFormat().Read("[Calibration Point 1]\nLongitude=1\nLatitude=2\nPixel=POINT(1,2)\n", "/m/a.kal",
+    EXPECT_FALSE(GlopusKalFormat().read("[Calibration Point 1]\nLongitude=1\nLatitude=2\nPixel=POINT(1,2)\n", "/m/a.kal",
                                         Context(10, 10), onlyOne).ok);
 }
 
@@ -117,7 +117,7 @@ TEST(WorldFile, OsmCalibrationFromTheSixNumbers) {
     const std::string text = "2.5\r\n0.0\r\n99\r\n-2.5\r\n11.5\r\n48.25\r\n";
     std::vector<std::string> asked;
     MapDescription map;
-    auto r = WorldFileFormat().Read(text, "/m/topo.tfw", Context(1000, 800, &asked), map);
+    auto r = WorldFileFormat().read(text, "/m/topo.tfw", Context(1000, 800, &asked), map);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(asked, std::vector<std::string>{"/m/topo.TIF"});
     EXPECT_EQ(map.name, "topo");
@@ -138,7 +138,7 @@ TEST(WorldFile, OsmCalibrationFromTheSixNumbers) {
 
     for (auto [ext, image] : {std::pair{"a.bpw", "/m/a.BMP"}, {"a.jgw", "/m/a.JPG"}, {"a.pgw", "/m/a.PNG"}}) {
         MapDescription m;
-        ASSERT_TRUE(WorldFileFormat().Read(text, std::string("/m/") + ext, Context(10, 10), m).ok);
+        ASSERT_TRUE(WorldFileFormat().read(text, std::string("/m/") + ext, Context(10, 10), m).ok);
         EXPECT_EQ(m.imagePath, image);
     }
 }
@@ -162,7 +162,7 @@ TEST(WorldFile, FindsTheImageWhateverTheCaseOfItsExtension) {
     for (const Case& c : cases) {
         if (c.image) std::ofstream(dir / c.image) << "x";
         MapDescription m;
-        ASSERT_TRUE(WorldFileFormat().Read(text, (dir / c.worldFile).string(), Context(10, 10), m).ok) << c.worldFile;
+        ASSERT_TRUE(WorldFileFormat().read(text, (dir / c.worldFile).string(), Context(10, 10), m).ok) << c.worldFile;
         EXPECT_EQ(m.imagePath, (dir / c.expected).string()) << c.worldFile;
     }
     fs::remove_all(dir);
@@ -175,14 +175,14 @@ TEST(WorldFile, WebMercatorMetresAndBadFiles) {
     std::snprintf(text, sizeof text, "4.77\n0\n0\n-4.77\n%.3f\n%.3f\n", 11.5 * M_PI / 180 * r,
                   r * std::log(std::tan(M_PI / 4 + 48.2 * M_PI / 360)));
     MapDescription map;
-    ASSERT_TRUE(WorldFileFormat().Read(text, "/m/w.pgw", Context(256, 256), map).ok);
+    ASSERT_TRUE(WorldFileFormat().read(text, "/m/w.pgw", Context(256, 256), map).ok);
     const auto p0 = map.calibration().referencePoints()[0];
     EXPECT_NEAR(GeoToDegrees(p0.lon), 11.5, 1e-6);  // the metres are written with 3 decimals
     EXPECT_NEAR(GeoToDegrees(p0.lat), 48.2, 1e-6);
 
     for (const char* bad : {"1\n0\n0\n-1\n11\n", "0\n0\n0\n-1\n11\n48\n", "1\nx\n0\n-1\n11\n48\n", "1\n0\n0\n-1\n1e30\n48\n"}) {
         MapDescription m;
-        EXPECT_FALSE(WorldFileFormat().Read(bad, "/m/w.jgw", Context(10, 10), m).ok) << bad;
+        EXPECT_FALSE(WorldFileFormat().read(bad, "/m/w.jgw", Context(10, 10), m).ok) << bad;
     }
 }
 
@@ -213,7 +213,7 @@ TEST(OziMap, TransverseMercatorWithDegreeAndGridPoints) {
                              "MMPNUM,4\r\n"
                              "IWH,Map Image Width/Height,2000,1500\r\n";
     MapDescription map;
-    auto r = OziMapFormat().Read(text, "/maps/ozi/wetter.map", Context(0, 0), map);
+    auto r = OziMapFormat().read(text, "/maps/ozi/wetter.map", Context(0, 0), map);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(map.name, "Wetterstein");
     EXPECT_EQ(map.imagePath, "/maps/ozi/wetterstein.jpg");
@@ -256,7 +256,7 @@ TEST(OziMap, ProjectionTableAndSetupLayout) {
                                  "Point02,xy, 1900, 1300,in, deg,  47, 15.0000,S,  11, 15.0000,W\r\n"
                                  "Projection Setup, 46.5, 10.5, 1.0, 0, 0, 45.0, 49.0,,,\r\n";
         MapDescription map;
-        ASSERT_TRUE(OziMapFormat().Read(text, "/m/x.map", Context(2000, 1500), map).ok);
+        ASSERT_TRUE(OziMapFormat().read(text, "/m/x.map", Context(2000, 1500), map).ok);
         EXPECT_EQ(map.calibration().kind(), c.kind);
         const auto& refs = map.calibration().referencePoints();
         ASSERT_EQ(refs.size(), 2u);
@@ -284,6 +284,8 @@ TEST(MapFileReader, DispatchesByExtensionAndFirstBytes) {
     EXPECT_EQ(MapFileKindFor("/a/b.TFW"), MapFileKind::WorldFile);
     EXPECT_EQ(MapFileKindFor("/a/b.map"), MapFileKind::Ozi);
     EXPECT_EQ(MapFileKindFor("/a/b.jpg"), MapFileKind::Unknown);
+    EXPECT_EQ(MapFileKindFor("/a.map/b"), MapFileKind::Unknown);
+    EXPECT_EQ(MapFileExtensionList(), ".CAL, .KAL, .MAP, .bpw, .jgw, .pgw, .tfw");
 
     MapDescription a;
     auto ra = ReadMapFile(own, a, Context(100, 100));

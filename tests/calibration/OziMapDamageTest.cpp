@@ -57,7 +57,7 @@ TEST(OziMapDamage, EachDamageHasItsMessage) {
     };
     for (const Case& c : cases) {
         MapDescription map;
-        CalibrationReadResult r = OziMapFormat().Read(c.text, "/maps/k.map", Context(), map);
+        CalibrationReadResult r = OziMapFormat().read(c.text, "/maps/k.map", Context(), map);
         EXPECT_EQ(r.ok, c.ok) << c.damage;
         ASSERT_EQ(r.messages.size(), 1u) << c.damage;
         EXPECT_EQ(r.messages[0].text, c.message) << c.damage;

@@ -34,6 +34,7 @@ TEST(ImportDispatch, ExtensionsChooseImporterKindAndText) {
         {"x.Loc", 2, "Importing LOC file..."},       {"x.csv", 2, "Importing CSV file..."},
         {"x.OV2", 2, "Importing ov2 file..."},       {"x.txt", 1, "Importing TXT file..."},
         {"x.tab", 1, "Importing TXT file..."},       {"x.tur", 0, ""},
+        {"\\Storage Card\\walk.Kmz", 0, "Importing KMZ file..."},
     };
     for (const Case& c : cases) {
         const ImportFormat* f = FindImportFormat(c.path);
@@ -41,7 +42,7 @@ TEST(ImportDispatch, ExtensionsChooseImporterKindAndText) {
         EXPECT_EQ(f->kind, c.kind) << c.path;
         EXPECT_EQ(f->progressText, c.text) << c.path;
     }
-    for (const char* path : {"x.doc", "x", "dir.gpx/file", ".gpx.bak"}) EXPECT_FALSE(FindImportFormat(path)) << path;
+    for (const char* path : {"x.doc", "x", "dir.gpx/file", "dir.gpx\\file", ".gpx.bak", ".gpx"}) EXPECT_FALSE(FindImportFormat(path)) << path;
     EXPECT_EQ(TourImport::TargetPathFor("/data/trips/walk.gpx"), "/data/trips/walk.TUR");
 }
 

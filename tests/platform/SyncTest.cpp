@@ -83,20 +83,70 @@ TEST(Paths, BackslashPathsLiveBelowTheDeviceRoot) {
     SetRegistryFile("");
 }
 
-TEST(Paths, StemAndFolderOfNativeAndDevicePaths) {
+TEST(Paths, PiecesOfAwkwardNativeAndDevicePaths) {
     struct Case {
         const char* path;
+        const char* fileName;
         const char* stem;
+        const char* extension;
+        const char* withoutExtension;
         const char* folder;
     } cases[] = {
-        {"/a/b/walk.TUR", "walk", "/a/b"},   {"\\Storage Card\\Trekvane\\x.tvm", "x", "\\Storage Card\\Trekvane"},
-        {"walk.tar.gz", "walk.tar", ""},     {"/a.b/walk", "walk", "/a.b"},
-        {"/a/b/", "", "/a/b"},               {".hidden", "", ""},
-        {"", "", ""},
+        {"/a/b/walk.TUR", "walk.TUR", "walk", "TUR", "/a/b/walk", "/a/b"},
+        {"\\Storage Card\\Trekvane\\x.tvm", "x.tvm", "x", "tvm", "\\Storage Card\\Trekvane\\x", "\\Storage Card\\Trekvane"},
+        {"\\Maps/mixed\\Alps.JPEG", "Alps.JPEG", "Alps", "JPEG", "\\Maps/mixed\\Alps", "\\Maps/mixed"},
+        {"walk.tar.gz", "walk.tar.gz", "walk.tar", "gz", "walk.tar", ""},
+        {"walk", "walk", "walk", "", "walk", ""},
+        {"walk.", "walk.", "walk", "", "walk", ""},
+        // A dot in a folder is no extension of the file.
+        {"/a.b/walk", "walk", "walk", "", "/a.b/walk", "/a.b"},
+        {"a.b/c", "c", "c", "", "a.b/c", "a.b"},
+        {"\\a.b\\c", "c", "c", "", "\\a.b\\c", "\\a.b"},
+        // A trailing separator: the name is empty, the folder is what precedes it.
+        {"/a/b/", "", "", "", "/a/b/", "/a/b"},
+        {"\\Tour\\", "", "", "", "\\Tour\\", "\\Tour"},
+        {"a//b.gpx", "b.gpx", "b", "gpx", "a//b", "a"},
+        // Hidden files: a leading dot does not begin an extension.
+        {".profile", ".profile", ".profile", "", ".profile", ""},
+        {"/home/u/.gpx", ".gpx", ".gpx", "", "/home/u/.gpx", "/home/u"},
+        {"/home/u/.trek.cfg", ".trek.cfg", ".trek", "cfg", "/home/u/.trek", "/home/u"},
+        // The root: a name in it has the root as its folder.
+        {"/walk.TUR", "walk.TUR", "walk", "TUR", "/walk", "/"},
+        {"\\thisdev.xml", "thisdev.xml", "thisdev", "xml", "\\thisdev", "\\"},
+        {"/", "", "", "", "/", "/"},
+        {"\\", "", "", "", "\\", "\\"},
+        {"", "", "", "", "", ""},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(PathFileName(c.path), c.fileName) << c.path;
         EXPECT_EQ(PathStem(c.path), c.stem) << c.path;
+        EXPECT_EQ(PathExtension(c.path), c.extension) << c.path;
+        EXPECT_EQ(PathWithoutExtension(c.path), c.withoutExtension) << c.path;
         EXPECT_EQ(PathFolder(c.path), c.folder) << c.path;
+    }
+}
+
+TEST(Paths, JoinPutsOneSeparatorBetweenFolderAndName) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* native;
+        const char* device;
+    } cases[] = {
+        {"/a/b", "c.TUR", "/a/b/c.TUR", "/a/b\\c.TUR"},
+        {"/a/b/", "c.TUR", "/a/b/c.TUR", "/a/b/c.TUR"},
+        {"\\Maps", "\\a.cal", "\\Maps/a.cal", "\\Maps\\a.cal"},
+        {"\\Maps", "a.cal", "\\Maps/a.cal", "\\Maps\\a.cal"},
+        {"/", "x", "/x", "/x"},
+        {"\\", "thisdev.xml", "\\thisdev.xml", "\\thisdev.xml"},
+        {"a", "./b.jpg", "a/./b.jpg", "a\\./b.jpg"},
+        // No folder: the name as it stands natively; on the device it begins at the root.
+        {"", "c.TUR", "c.TUR", "\\c.TUR"},
+        {"", "/abs/c.TUR", "/abs/c.TUR", "\\abs/c.TUR"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathJoin(c.folder, c.name), c.native) << c.folder << " + " << c.name;
+        EXPECT_EQ(JoinDevicePath(c.folder, c.name), c.device) << c.folder << " + " << c.name;
     }
 }
 

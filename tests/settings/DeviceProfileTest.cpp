@@ -106,7 +106,7 @@ TEST_F(ProfileFixture, DevcfgIsUsedWhenThereIsNoThisdev) {
     root.write("devcfg.xml", "<devices><device name=\"Pi\"><gps port=\"gpsd:pi\"></gps></device></devices>");
     load("Pi 5");
     EXPECT_EQ(settings->port, "gpsd:pi");
-    EXPECT_EQ(DeviceProfileLoader::ProfileFile(), "\\devcfg.xml");
+    EXPECT_EQ(DeviceProfileLoader::profileFile(), "\\devcfg.xml");
 }
 
 TEST_F(ProfileFixture, FolderAppliesOnlyAfterNa) {

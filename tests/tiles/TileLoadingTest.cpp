@@ -335,8 +335,8 @@ TEST(TileCache, CacheModeOffWritesNothing) {
 }
 
 TEST(TileMemoryCache, SizedFromTheScreenAndReplacesTheOldest) {
-    EXPECT_EQ(TileMemoryCache::CapacityForScreen(480, 640), size_t(7 * 5));
-    EXPECT_EQ(TileMemoryCache::CapacityForScreen(240, 320), size_t(4 * 3));
+    EXPECT_EQ(TileMemoryCache::capacityForScreen(480, 640), size_t(7 * 5));
+    EXPECT_EQ(TileMemoryCache::capacityForScreen(240, 320), size_t(4 * 3));
     TileMemoryCache c(2);
     auto a = std::make_shared<platform::Bitmap>(1, 1), b = std::make_shared<platform::Bitmap>(1, 1),
          d = std::make_shared<platform::Bitmap>(1, 1);

@@ -179,25 +179,25 @@ TEST(SourceConfig, MissingKeyWritesTheDefaults) {
     EXPECT_EQ(map->url, "https://tile.openstreetmap.org/%d/%d/%d.png");
     const std::string key = "SOFTWARE\\Ostrafen\\Trekvane\\Map_\\OpenStreetMap (online)";
     EXPECT_EQ(SourceConfigKey(map->name), key);
-    EXPECT_EQ(store.GetString(key, "URL"), map->url);
-    EXPECT_EQ(store.GetString(key, "Area"), "(0,14544,0,14544)");
-    EXPECT_EQ(store.GetDword(key, "Zoom"), 13u);
-    EXPECT_EQ(store.GetDword(key, "Cfg"), 1u);
-    EXPECT_EQ(store.GetDword(key, "Visible"), 0u);
-    EXPECT_EQ(store.GetDword(key, "p"), 0u);
+    EXPECT_EQ(store.getString(key, "URL"), map->url);
+    EXPECT_EQ(store.getString(key, "Area"), "(0,14544,0,14544)");
+    EXPECT_EQ(store.getDword(key, "Zoom"), 13u);
+    EXPECT_EQ(store.getDword(key, "Cfg"), 1u);
+    EXPECT_EQ(store.getDword(key, "Visible"), 0u);
+    EXPECT_EQ(store.getDword(key, "p"), 0u);
 }
 
 TEST(SourceConfig, StoredValuesAreReadBack) {
     MemorySourceConfigStore store;
     const std::string key = SourceConfigKey("GoogleMaps (Road)");
-    store.SetString(key, "URL", "https://maps.example.com/vt?z=%d&x=%d&y=%d");
-    store.SetString(key, "Area", "(1,2,3,4)");
-    store.SetDword(key, "Zoom", 9);
-    store.SetDword(key, "ZoomF", 5);
-    store.SetDword(key, "ZoomT", 15);
-    store.SetDword(key, "Visible", 1);
-    store.SetDword(key, "bkgrnd", 1);
-    store.SetDword(key, "cache", 2);
+    store.setString(key, "URL", "https://maps.example.com/vt?z=%d&x=%d&y=%d");
+    store.setString(key, "Area", "(1,2,3,4)");
+    store.setDword(key, "Zoom", 9);
+    store.setDword(key, "ZoomF", 5);
+    store.setDword(key, "ZoomT", 15);
+    store.setDword(key, "Visible", 1);
+    store.setDword(key, "bkgrnd", 1);
+    store.setDword(key, "cache", 2);
     auto map = CreateTileSource(*FindTileSource("GoogleMaps (Road)"));
     ASSERT_TRUE(LoadSourceConfig(*map, store));
     EXPECT_EQ(map->url, "https://maps.example.com/vt?z=%d&x=%d&y=%d");
@@ -215,7 +215,7 @@ TEST(SourceConfig, StoredValuesAreReadBack) {
     EXPECT_EQ(region.zoomTo, 15);
 
     // A URL without "%" leaves the built-in template in force.
-    store.SetString(key, "URL", "https://maps.example.com/static.png");
+    store.setString(key, "URL", "https://maps.example.com/static.png");
     ASSERT_TRUE(LoadSourceConfig(*map, store));
     EXPECT_EQ(map->url, BuiltInTemplate("GoogleMaps (Road)"));
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/core/Paths.h"
 #include "settings/Settings.h"
 #include "tools/trektool/Command.h"
 #include "tours/Tour.h"
@@ -148,15 +149,13 @@ int RunExport(const std::vector<std::string>& args) {
     if (file.empty()) return UsageError("export needs a tour file (see --help)");
     if (!anyFormat) options.gpx = true;
     if (folder.empty()) {
-        size_t slash = file.find_last_of('/');
-        folder = slash == std::string::npos ? "." : file.substr(0, slash);
+        const std::string parent = platform::PathFolder(file);
+        folder = parent.empty() ? std::string(".") : parent;
     } else {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);  // a failure shows as "cannot write" below
     }
-    std::string base = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
-    size_t dot = base.rfind('.');
-    Tour tour(dot == std::string::npos ? base : base.substr(0, dot), file);
+    Tour tour(platform::PathStem(file), file);
     if (!tour.readHeader()) return Failure("cannot read the tour " + file);
     const TourCheck check = CheckTourFile(tour);
     if (check.state != TourCheck::State::Intact) return Failure(TourCheckText(check, file));

@@ -14,6 +14,7 @@
 #include "maps/tiles/TilePainter.h"
 #include "platform/core/Bitmap.h"
 #include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "tools/trektool/Command.h"
 
 namespace trek::tool {
@@ -82,8 +83,7 @@ int RunCut(const std::vector<std::string>& args) {
                 char path[64];
                 std::snprintf(path, sizeof path, "/%d/%d/%d.png", z, tx, ty);
                 const std::string out = folder + path;
-                const size_t slash = out.rfind('/');
-                platform::MakeDirectories(out.substr(0, slash));
+                platform::MakeDirectories(platform::PathFolder(out));
                 if (!tile.writePng(out, false, &error)) return Failure(error);
                 ++written;
             }

@@ -75,7 +75,7 @@ int RunSource(const std::vector<std::string>& args) {
         // The disk cache of an online source (on unless turned off).
         auto map = FindSource(args[1]);
         if (!map || !map->online) return Failure("no online tile source is named \"" + args[1] + "\"");
-        if (!store.SetDword(SourceConfigKey(map->name), "cache", args[2] == "on" ? 1 : 0))
+        if (!store.setDword(SourceConfigKey(map->name), "cache", args[2] == "on" ? 1 : 0))
             return Failure("the configuration could not be stored");
         return Flush();
     }

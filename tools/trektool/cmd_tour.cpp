@@ -52,18 +52,11 @@ std::optional<double> ParseDouble(const std::string& text) {
     return v;
 }
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    const size_t dot = base.rfind('.');
-    return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
-}
-
 // A tour whose header has been read; a file without one still walks.
 // Null (errno set) when the file cannot be read at all.
 std::unique_ptr<Tour> OpenTour(const std::string& path) {
     if (::access(path.c_str(), R_OK) != 0) return nullptr;
-    auto tour = std::make_unique<Tour>(BaseName(path), path);
+    auto tour = std::make_unique<Tour>(platform::PathStem(path), path);
     tour->readHeader();
     return tour;
 }
@@ -346,7 +339,7 @@ int RunRecord(const std::vector<std::string>& args) {
     }
 
     GpsFix fix;
-    auto tour = std::make_shared<Tour>(BaseName(pos[1]), pos[1]);
+    auto tour = std::make_shared<Tour>(platform::PathStem(pos[1]), pos[1]);
     gpsNow = 0;
     std::unique_ptr<TourRecording> recording;
     uint64_t positions = 0, recorded = 0;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "geo/GeoUnits.h"
+#include "platform/core/Paths.h"
 #include "tours/exchange/XmlStreamReader.h"
 
 namespace trek {
@@ -15,18 +16,6 @@ namespace trek {
 namespace {
 
 std::atomic<AddressGeocoder*> g_geocoder{nullptr};
-
-std::string WithoutExtension(const std::string& path) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-    return path.substr(0, dot);
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 std::string_view Trimmed(std::string_view text) {
     const char* blanks = " \t\r\n";
@@ -271,11 +260,11 @@ bool CopyFile(const std::string& from, const std::string& to) {
 void SetAddressGeocoder(AddressGeocoder* geocoder) { g_geocoder = geocoder; }
 AddressGeocoder* CurrentAddressGeocoder() { return g_geocoder; }
 
-std::string AddressListImporter::GeocodedPathFor(const std::string& source) {
-    return WithoutExtension(source) + "_geocoded.xml";
+std::string AddressListImporter::geocodedPathFor(const std::string& source) {
+    return platform::PathWithoutExtension(source) + "_geocoded.xml";
 }
-std::string AddressListImporter::TemporaryPathFor(const std::string& source) {
-    return WithoutExtension(source) + "_tmp.xml";
+std::string AddressListImporter::temporaryPathFor(const std::string& source) {
+    return platform::PathWithoutExtension(source) + "_tmp.xml";
 }
 
 AddressListImporter::AddressListImporter(std::string sourcePath, AddressGeocoder* geocoder)
@@ -291,17 +280,18 @@ ImportOutcome AddressListImporter::run(InputSource&, ImportSink& sink, ProgressM
     };
 
     // 1. The roles of the columns.
-    const std::string folder = FolderOf(source_);
+    std::string folder = platform::PathFolder(source_);
+    if (folder.empty()) folder = ".";
     FileInput control;
-    if (!control.open(folder + "/" + kGeocodeControlFile)) return fail(folder, "No geocode.xml!");
+    if (!control.open(platform::PathJoin(folder, kGeocodeControlFile))) return fail(folder, "No geocode.xml!");
     ControlHandler roles;
     if (auto error = XmlStreamReader().parse(control, roles)) return fail(XmlErrorMessage("Error gcXML file!", *error), "XML Import");
     if (roles.roles.address.empty()) AddNames(roles.roles.address, kDefaultAddressColumns);
 
     // 2. The list is read from a copy; the output is written under a temporary
     // name and takes its place only when complete.
-    const std::string temporary = TemporaryPathFor(source_);
-    const std::string output = GeocodedPathFor(source_);
+    const std::string temporary = temporaryPathFor(source_);
+    const std::string output = geocodedPathFor(source_);
     const std::string partial = output + ".part";
     if (!CopyFile(source_, temporary)) return fail(temporary, "Error creating...");
     FileInput input;
@@ -363,7 +353,7 @@ ImportOutcome AddressListImporter::run(InputSource&, ImportSink& sink, ProgressM
     if (list.notFound > 0) {
         char text[160];
         std::snprintf(text, sizeof text, "%ld address%s not found: no POI, empty coordinates in %s.", list.notFound,
-                      list.notFound == 1 ? "" : "es", output.substr(output.find_last_of("/\\") + 1).c_str());
+                      list.notFound == 1 ? "" : "es", platform::PathFileName(output).c_str());
         outcome.notice = text;
         outcome.noticeCaption = "XML Import";
     }

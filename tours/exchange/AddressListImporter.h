@@ -61,8 +61,8 @@ public:
     long geocoded() const { return geocoded_; }
     long notFound() const { return notFound_; }
     int requests() const { return requests_; }
-    static std::string GeocodedPathFor(const std::string& source);  // "<base>_geocoded.xml"
-    static std::string TemporaryPathFor(const std::string& source); // "<base>_tmp.xml"
+    static std::string geocodedPathFor(const std::string& source);  // "<base>_geocoded.xml"
+    static std::string temporaryPathFor(const std::string& source); // "<base>_tmp.xml"
 
 private:
     std::string source_;

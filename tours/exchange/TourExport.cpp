@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tours/PoiSymbols.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "tours/exchange/ExchangeTime.h"
 #include "tours/exchange/TourImport.h"
@@ -15,14 +16,7 @@ ExportOptions& RunExportOptions() {
 }
 
 std::string ExportPath(const Tour& tour, const std::string& folder, const std::string& extension) {
-    const std::string& path = tour.path();
-    size_t slash = path.find_last_of("/\\");
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = base.rfind('.');
-    if (dot != std::string::npos && dot > 0) base.resize(dot);
-    std::string out = folder;
-    if (!out.empty() && out.back() != '/') out += '/';
-    return out + base + extension;
+    return platform::PathJoin(folder, platform::PathStem(tour.path()) + extension);
 }
 
 // The source's own name for an imported tour, else the file name.

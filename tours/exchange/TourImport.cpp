@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "platform/core/Files.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "platform/core/Sync.h"
 #include "settings/Settings.h"
 #include "tours/Tour.h"
@@ -37,24 +39,16 @@ bool SyncFile(const std::string& path) {
     return ok;
 }
 
-std::string BaseName(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = base.rfind('.');
-    if (dot != std::string::npos && dot > 0) base.resize(dot);
-    return base;
-}
-
 template <class T>
 std::unique_ptr<Importer> Make(const std::string&) {
     return std::make_unique<T>();
 }
-std::unique_ptr<Importer> MakeCsv(const std::string& source) { return std::make_unique<CsvImporter>(BaseName(source)); }
+std::unique_ptr<Importer> MakeCsv(const std::string& source) { return std::make_unique<CsvImporter>(platform::PathStem(source)); }
 std::unique_ptr<Importer> MakeAddressList(const std::string& source) {
     return std::make_unique<AddressListImporter>(source, CurrentAddressGeocoder());
 }
 std::unique_ptr<Importer> MakeOv2(const std::string& source) {
-    return std::make_unique<Ov2Importer>(BaseName(source), TourTimeNow());
+    return std::make_unique<Ov2Importer>(platform::PathStem(source), TourTimeNow());
 }
 
 const ImportFormat kFormats[] = {
@@ -92,8 +86,7 @@ std::string ImportCompletionText(const std::string& source, long trackPoints, lo
     char text[160];
     std::string message;
     if (trackPoints == 0 && waypoints == 0) {
-        std::string file = std::filesystem::path(source).filename().string();
-        message = "Nothing imported: " + file + " holds no track points or waypoints/POI's!";
+        message = "Nothing imported: " + platform::PathFileName(source) + " holds no track points or waypoints/POI's!";
     } else {
         std::snprintf(text, sizeof text, "%ld track points and %ld waypoints/POI's imported!", trackPoints, waypoints);
         message = text;
@@ -110,12 +103,9 @@ void SignalImportFinished() { FinishedEvent()->set(); }
 bool WaitImportFinished(uint32_t timeoutMs) { return FinishedEvent()->wait(timeoutMs); }
 
 const ImportFormat* FindImportFormat(const std::string& path) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
-    std::string extension = path.substr(dot + 1);
+    const std::string extension = platform::PathExtension(path);
     for (const ImportFormat& f : kFormats) {
-        if (strcasecmp(extension.c_str(), std::string(f.extension).c_str()) == 0) return &f;
+        if (platform::EqualsNoCase(extension, f.extension)) return &f;
     }
     return nullptr;
 }
@@ -124,11 +114,6 @@ namespace {
 
 constexpr std::string_view kSourceMark = "import:";
 constexpr std::string_view kNameMark = "name:";
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -159,17 +144,15 @@ bool IsEarlierImportOf(const std::string& target, const std::string& source) {
     Tour tour("target", target);
     const std::string mark = ReadImportMarks(tour).source;
     // Compared without case, as the file systems of cards do.
-    return !mark.empty() && strcasecmp(mark.c_str(), FileNameOf(source).c_str()) == 0;
+    return !mark.empty() && strcasecmp(mark.c_str(), platform::PathFileName(source).c_str()) == 0;
 }
 
 std::string TourImport::FreeTargetPath(const std::string& target, const std::string& source) {
     std::error_code ec;
     if (!std::filesystem::exists(target, ec)) return target;
-    const size_t dot = target.rfind('.');
-    const size_t slash = target.find_last_of("/\\");
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::string stem = hasExtension ? target.substr(0, dot) : target;
-    const std::string extension = hasExtension ? target.substr(dot) : ".TUR";
+    const std::string stem = platform::PathWithoutExtension(target);
+    const std::string named = platform::PathExtension(target);
+    const std::string extension = named.empty() ? std::string(".TUR") : "." + named;
     for (int n = 2;; ++n) {
         std::string candidate = stem + "_" + std::to_string(n) + extension;
         if (!std::filesystem::exists(candidate, ec)) return candidate;
@@ -182,10 +165,7 @@ std::string TourImport::TargetOf(const ImportRequest& request) {
 }
 
 std::string TourImport::TargetPathFor(const std::string& source) {
-    size_t dot = source.rfind('.');
-    size_t slash = source.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return source + ".TUR";
-    return source.substr(0, dot) + ".TUR";
+    return platform::PathWithoutExtension(source) + ".TUR";
 }
 
 TourImport::~TourImport() { join(); }
@@ -241,7 +221,7 @@ void TourImport::run() {
     const std::string temp = target + ".part";
     std::remove(temp.c_str());
 
-    Tour tour(BaseName(target), temp);
+    Tour tour(platform::PathStem(target), temp);
     tour.setKind(request_.kind);
     ImportOutcome outcome;
     std::string description;
@@ -267,7 +247,7 @@ void TourImport::run() {
             refused = checked.refusedTrackPoints + checked.refusedPois;
             // The marks that tell a later import of the same file that it may
             // replace this tour, and the source's own name for it.
-            recorder.appendText(tourfile::kSecondaryData, std::string(kSourceMark) + FileNameOf(request_.source));
+            recorder.appendText(tourfile::kSecondaryData, std::string(kSourceMark) + platform::PathFileName(request_.source));
             if (!sink.name().empty()) recorder.appendText(tourfile::kSecondaryData, std::string(kNameMark) + sink.name());
             // The tour is dated by the file (its own time or its first point),
             // not by the day of the import.

@@ -1,8 +1,10 @@
 #include "tours/exchange/ZipInput.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 
 namespace trek {
 
@@ -20,15 +22,7 @@ uint16_t U16(const std::string& b, size_t at) {
 }
 uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16; }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool EndsWithKml(const std::string& name) {
-    const std::string l = Lower(name);
-    return l.size() > 4 && l.compare(l.size() - 4, 4, ".kml") == 0;
-}
+bool EndsWithKml(const std::string& name) { return platform::EqualsNoCase(platform::PathExtension(name), "kml"); }
 
 bool Fail(std::string* error, const char* why) {
     if (error) *error = why;
@@ -38,8 +32,7 @@ bool Fail(std::string* error, const char* why) {
 }  // namespace
 
 bool IsKmzPath(const std::string& path) {
-    const std::string l = Lower(path);
-    return l.size() > 4 && l.compare(l.size() - 4, 4, ".kmz") == 0;
+    return platform::EqualsNoCase(platform::PathExtension(path), "kmz");
 }
 
 ZipEntryInput::~ZipEntryInput() {
@@ -71,7 +64,7 @@ bool ZipEntryInput::open(std::string archive, std::string* error) {
         const uint16_t nameLen = U16(b, at + 28), extraLen = U16(b, at + 30), commentLen = U16(b, at + 32);
         if (at + kDirectoryEntrySize + nameLen > end) return Fail(error, "damaged zip directory");
         const std::string name = b.substr(at + kDirectoryEntrySize, nameLen);
-        if (EndsWithKml(name) && (chosen == std::string::npos || Lower(name) == "doc.kml")) chosen = at;
+        if (EndsWithKml(name) && (chosen == std::string::npos || platform::EqualsNoCase(name, "doc.kml"))) chosen = at;
         at += kDirectoryEntrySize + nameLen + extraLen + commentLen;
     }
     if (chosen == std::string::npos) return Fail(error, "no KML file in the archive");

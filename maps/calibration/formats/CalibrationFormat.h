@@ -42,7 +42,7 @@ public:
     virtual const char* name() const = 0;  // "Touratech (.CAL)", ...
     // Reads `text` (the first 4096 bytes of the file at `path`) into `map`,
     // which the caller passes fresh. The map's calibration is not calibrated.
-    virtual CalibrationReadResult Read(std::string_view text, const std::string& path,
+    virtual CalibrationReadResult read(std::string_view text, const std::string& path,
                                        const CalibrationReadContext& context, MapDescription& map) const = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include "maps/calibration/TextScan.h"
 #include "maps/calibration/formats/ReaderSupport.h"
+#include "platform/core/Paths.h"
 
 namespace trek {
 
@@ -22,7 +23,7 @@ struct KalPoint {
 
 const char* GlopusKalFormat::name() const { return "Glopus (.KAL)"; }
 
-CalibrationReadResult GlopusKalFormat::Read(std::string_view text, const std::string& path,
+CalibrationReadResult GlopusKalFormat::read(std::string_view text, const std::string& path,
                                             const CalibrationReadContext& context, MapDescription& map) const {
     std::map<int32_t, KalPoint> points;
     KalPoint* current = nullptr;
@@ -57,9 +58,9 @@ CalibrationReadResult GlopusKalFormat::Read(std::string_view text, const std::st
     }
     CalibrationReadResult result;
     calib::InitForeignMap(map, context);
-    map.SetName(calib::FileNameOf(calib::WithoutExtension(path)));
-    map.SetImagePath(calib::FolderOf(path) + imageName);
-    map.SetDescriptionPath(calib::WithoutExtension(path) + ".CAL");
+    map.SetName(platform::PathStem(path));
+    map.SetImagePath(platform::PathJoin(platform::PathFolder(path), imageName));
+    map.SetDescriptionPath(platform::PathWithoutExtension(path) + ".CAL");
     result.image = calib::ProbeImage(context, map.imagePath);
 
     // Points 1 and 2 first (P0, P1), any further complete points after them.

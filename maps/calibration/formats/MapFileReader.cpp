@@ -8,28 +8,43 @@
 #include "maps/calibration/formats/OziMap.h"
 #include "maps/calibration/formats/TouratechCal.h"
 #include "maps/calibration/formats/WorldFile.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 
 namespace trek {
 
 namespace {
 
 struct ExtensionRow {
-    const char* extension;  // upper case, without the dot
+    const char* extension;  // without the dot, spelt as messages name it; matched without case
     MapFileKind kind;
 };
 
 constexpr ExtensionRow kExtensions[] = {
-    {"CAL", MapFileKind::Description}, {"KAL", MapFileKind::Glopus},    {"MAP", MapFileKind::Ozi},
-    {"BPW", MapFileKind::WorldFile},   {"JGW", MapFileKind::WorldFile}, {"PGW", MapFileKind::WorldFile},
-    {"TFW", MapFileKind::WorldFile},
+    {"CAL", MapFileKind::Description},  // own description, or Touratech's
+    {"KAL", MapFileKind::Glopus},
+    {"MAP", MapFileKind::Ozi},
+    {"bpw", MapFileKind::WorldFile},
+    {"jgw", MapFileKind::WorldFile},
+    {"pgw", MapFileKind::WorldFile},
+    {"tfw", MapFileKind::WorldFile},
 };
 
 }  // namespace
 
+const std::string& MapFileExtensionList() {
+    static const std::string list = [] {
+        std::string text;
+        for (const auto& row : kExtensions) text += (text.empty() ? "." : ", .") + std::string(row.extension);
+        return text;
+    }();
+    return list;
+}
+
 MapFileKind MapFileKindFor(const std::string& path, std::string_view firstBytes) {
-    const std::string ext = calib::ExtensionUpper(path);
+    const std::string ext = platform::PathExtension(path);
     for (const auto& row : kExtensions) {
-        if (ext != row.extension) continue;
+        if (!platform::EqualsNoCase(ext, row.extension)) continue;
         if (row.kind == MapFileKind::Description && !IsDescriptionText(firstBytes)) return MapFileKind::Touratech;
         return row.kind;
     }
@@ -63,7 +78,7 @@ MapFileResult ReadMapFile(const std::string& path, MapDescription& map, const Ca
 
     result.kind = MapFileKindFor(path, text);
     if (result.kind == MapFileKind::Unknown) {
-        result.error = "not a calibration file (.CAL, .KAL, .MAP, .bpw, .jgw, .pgw, .tfw): " + path;
+        result.error = "not a calibration file (" + MapFileExtensionList() + "): " + path;
         return result;
     }
     if (result.kind == MapFileKind::Description) {
@@ -71,7 +86,7 @@ MapFileResult ReadMapFile(const std::string& path, MapDescription& map, const Ca
         if (auto info = context.imageInfo ? context.imageInfo(map.imagePath) : std::nullopt) result.image = *info;
         result.ok = true;
     } else {
-        CalibrationReadResult r = FormatFor(result.kind)->Read(text, path, context, map);
+        CalibrationReadResult r = FormatFor(result.kind)->read(text, path, context, map);
         result.ok = r.ok;
         result.image = r.image;
         result.messages = std::move(r.messages);

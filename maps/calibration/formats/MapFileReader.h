@@ -13,6 +13,8 @@ enum class MapFileKind { Unknown, Description, Touratech, Glopus, WorldFile, Ozi
 
 // By extension (case-insensitive); ".CAL" needs the first bytes to tell the two apart.
 MapFileKind MapFileKindFor(const std::string& path, std::string_view firstBytes = {});
+// The extensions above for a message: ".CAL, .KAL, .MAP, .bpw, .jgw, .pgw, .tfw".
+const std::string& MapFileExtensionList();
 // The reader of a foreign kind; nullptr for Description and Unknown.
 const CalibrationFormat* FormatFor(MapFileKind kind);
 

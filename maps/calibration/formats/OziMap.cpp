@@ -7,6 +7,7 @@
 #include "maps/calibration/OsmCalibration.h"
 #include "maps/calibration/TextScan.h"
 #include "maps/calibration/formats/ReaderSupport.h"
+#include "platform/core/Paths.h"
 
 namespace trek {
 
@@ -195,7 +196,7 @@ std::optional<std::string> ToReference(const OziPoint& p, CalibrationKind kind, 
 
 const char* OziMapFormat::name() const { return "OZI Explorer (.MAP)"; }
 
-CalibrationReadResult OziMapFormat::Read(std::string_view text, const std::string& path,
+CalibrationReadResult OziMapFormat::read(std::string_view text, const std::string& path,
                                          const CalibrationReadContext& context, MapDescription& map) const {
     const OziMapFile file = ReadFile(text);
     if (file.empty) return calib::Failed("empty file");
@@ -205,8 +206,8 @@ CalibrationReadResult OziMapFormat::Read(std::string_view text, const std::strin
     calib::InitForeignMap(map, context);
     map.SetName(file.title);
     // Image names are usually full Windows paths; the image is looked for beside the .MAP file.
-    map.SetImagePath(calib::FolderOf(path) + std::string(calib::FileNameOf(file.imageField)));
-    map.SetDescriptionPath(calib::WithoutExtension(path) + ".CAL");
+    map.SetImagePath(platform::PathJoin(platform::PathFolder(path), platform::PathFileName(file.imageField)));
+    map.SetDescriptionPath(platform::PathWithoutExtension(path) + ".CAL");
     result.image = calib::ProbeImage(context, map.imagePath);
     if (result.image.width <= 0 && file.iwhWidth > 0 && file.iwhHeight > 0) {
         result.image.width = file.iwhWidth;

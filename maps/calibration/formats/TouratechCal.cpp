@@ -5,6 +5,7 @@
 #include "maps/calibration/DescriptionFile.h"
 #include "maps/calibration/TextScan.h"
 #include "maps/calibration/formats/ReaderSupport.h"
+#include "platform/core/Paths.h"
 
 namespace trek {
 
@@ -34,7 +35,7 @@ bool EdgeField(LineScan& s, std::string_view key, double& value) {
 
 const char* TouratechCalFormat::name() const { return "Touratech (.CAL)"; }
 
-CalibrationReadResult TouratechCalFormat::Read(std::string_view text, const std::string& path,
+CalibrationReadResult TouratechCalFormat::read(std::string_view text, const std::string& path,
                                                const CalibrationReadContext& context, MapDescription& map) const {
     std::string mapName, imageName;
     std::optional<double> west, east, north, south;
@@ -74,7 +75,7 @@ CalibrationReadResult TouratechCalFormat::Read(std::string_view text, const std:
     CalibrationReadResult result;
     calib::InitForeignMap(map, context);
     map.SetName(mapName);
-    map.SetImagePath(calib::FolderOf(path) + imageName);
+    map.SetImagePath(platform::PathJoin(platform::PathFolder(path), imageName));
     map.SetDescriptionPath(OwnDescriptionPathFor(path));
     result.image = calib::ProbeImage(context, map.imagePath);
     // P0 is the bottom-left corner, P1 the top-right one.

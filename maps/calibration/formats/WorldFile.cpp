@@ -1,6 +1,5 @@
 #include "maps/calibration/formats/WorldFile.h"
 
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
@@ -8,6 +7,8 @@
 #include "maps/calibration/OsmCalibration.h"
 #include "maps/calibration/TextScan.h"
 #include "maps/calibration/formats/ReaderSupport.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 
 namespace trek {
 
@@ -26,29 +27,21 @@ constexpr WorldFileRow kWorldFiles[] = {
     {"TFW", ".TIF", ".TIFF"},
 };
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Linux file names keep their case: "scan.pgw" describes "scan.png", not
 // "scan.PNG". The image beside the world file is looked up ignoring the case
 // of its extension; when none exists the upper-case name stands.
 std::string ImageBeside(const std::string& base, const WorldFileRow& row) {
     namespace fs = std::filesystem;
-    const fs::path basePath(base);
-    const std::string stem = basePath.filename().string();
+    const std::string stem = platform::PathFileName(base);
+    const std::string folder = platform::PathFolder(base);
+    const fs::path dir(folder.empty() ? std::string(".") : folder);
     std::error_code ec;
-    fs::path dir = basePath.parent_path();
-    if (dir.empty()) dir = ".";
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
         std::string_view ext = std::string_view(name).substr(stem.size());
-        if (SameIgnoringCase(ext, row.image) || SameIgnoringCase(ext, row.alternate)) return it->path().string();
+        if (platform::EqualsNoCase(ext, row.image) || platform::EqualsNoCase(ext, row.alternate))
+            return it->path().string();
     }
     return base + row.image;
 }
@@ -73,12 +66,12 @@ bool Coordinate(double x, double y, ReferencePoint& p) {
 
 const char* WorldFileFormat::name() const { return "OSM (World File)"; }
 
-CalibrationReadResult WorldFileFormat::Read(std::string_view text, const std::string& path,
+CalibrationReadResult WorldFileFormat::read(std::string_view text, const std::string& path,
                                             const CalibrationReadContext& context, MapDescription& map) const {
-    const std::string ext = calib::ExtensionUpper(path);
+    const std::string ext = platform::PathExtension(path);
     const WorldFileRow* row = nullptr;
     for (const auto& r : kWorldFiles)
-        if (ext == r.extension) row = &r;
+        if (platform::EqualsNoCase(ext, r.extension)) row = &r;
     if (!row) return calib::Failed("not a world file extension (.bpw, .jgw, .pgw, .tfw)");
 
     double v[6];
@@ -100,8 +93,8 @@ CalibrationReadResult WorldFileFormat::Read(std::string_view text, const std::st
 
     CalibrationReadResult result;
     calib::InitForeignMap(map, context);
-    const std::string base = calib::WithoutExtension(path);
-    map.SetName(calib::FileNameOf(base));
+    const std::string base = platform::PathWithoutExtension(path);
+    map.SetName(platform::PathStem(path));
     map.SetImagePath(ImageBeside(base, *row));
     map.SetDescriptionPath(base + ".CAL");
     result.image = calib::ProbeImage(context, map.imagePath);

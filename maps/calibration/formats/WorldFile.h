@@ -7,7 +7,7 @@ namespace trek {
 class WorldFileFormat : public CalibrationFormat {
 public:
     const char* name() const override;
-    CalibrationReadResult Read(std::string_view text, const std::string& path, const CalibrationReadContext& context,
+    CalibrationReadResult read(std::string_view text, const std::string& path, const CalibrationReadContext& context,
                                MapDescription& map) const override;
 };
 
