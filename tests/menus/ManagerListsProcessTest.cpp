@@ -128,5 +128,35 @@ TEST(ManagerListsProcess, FolderStatesSurviveARestart) {
     EXPECT_EQ(LastState(trace, "TMan"), "\\;11(Tour;10(Sub;00") << trace;
 }
 
+TEST(ManagerListsProcess, ARenamedAndMovedMapIsFoundAgainAfterARestart) {
+    Trekvane t;
+    t.seed({});
+    const std::string root = t.dir() + "/root";
+    fs::create_directories(root + "/Maps");
+    fs::create_directories(root + "/Archive");
+    for (const char* f : {"demo_map.CAL", "demo_map.png"})
+        fs::copy_file(std::string(TREK_SOURCE_DIR) + "/samples/map/" + f, root + "/Maps/" + f);
+    std::vector<std::string> script = {"wait 300", "item closemenu", "item Menu"};
+    for (const char* l : {"item Trekvane demo hills", "item map_rename", "item rename_name", "text \"Hills\"", "item apply_rename",
+                          "item Hills", "item map_move", "item Archive", "item apply_fdlg"})
+        script.push_back(l);
+    t.start(script, {"--gps", "file:/dev/null@1"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    // The image and its description moved and renamed together; the description names the new image.
+    EXPECT_FALSE(fs::exists(root + "/Maps/demo_map.png"));
+    EXPECT_FALSE(fs::exists(root + "/Maps/demo_map.CAL"));
+    ASSERT_TRUE(fs::exists(root + "/Archive/Hills.png"));
+    const std::string description = ReadFile(root + "/Archive/Hills.CAL");
+    EXPECT_TRUE(Contains(description, "FILENAME:  Hills.png")) << description;
+    EXPECT_TRUE(Contains(description, "NAME:      Hills")) << description;
+    EXPECT_TRUE(Contains(description, "REFERENCE_POINT: (1000,1000)")) << description;
+
+    // After a restart the scan finds it under its new name, and it can be shown.
+    t.start({"wait 300", "item closemenu", "item Menu", "item Karten in '\\Archive'", "item Hills", "item map_select"},
+            {"--gps", "file:/dev/null@1"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    EXPECT_TRUE(Contains(ReadFile(t.trace()), "map selected Hills")) << ReadFile(t.trace());
+}
+
 }  // namespace
 }  // namespace trek

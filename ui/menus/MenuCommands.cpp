@@ -265,7 +265,9 @@ void MenuCommands::queryState(UserControls& m, MenuItem& item) {
                })) {
         const manager::ManagerNode* node = list_ ? list_->findFolder(item.data) : nullptr;
         SetCheck(item, node && node->checked, BMP_CHECK_ON, BMP_CHECK_OFF);
-        if (auto it = memory_.find(item.data); it != memory_.end() && name.ends_with("_mem")) item.value = it->second;
+        // The figure follows the folder name; on a narrow screen it takes the second line whole.
+        if (auto it = memory_.find(item.data); it != memory_.end() && name.ends_with("_mem"))
+            item.value = "^" + it->second.substr(it->second.find_first_not_of(' '));
     } else if (EqualsNoCase(name, "tour_entry") || EqualsNoCase(name, "map_entry") || EqualsNoCase(name, "poi_entry")) {
         // Lists are rebuilt when opened; the selection may have moved since.
         const auto list = EqualsNoCase(name, "map_entry") ? MenuEnvironment::List::Maps
