@@ -6,6 +6,7 @@
 
 #include "app/CatalogueBridge.h"
 #include "app/RecordingSession.h"
+#include "app/SettingsValues.h"
 #include "app/Trace.h"
 #include "geo/GeoDistance.h"
 #include "geo/GeoText.h"
@@ -525,8 +526,10 @@ void Georeferencing::onMenuCommand(int id) {
             if (!pressedTour_) return;
             auto s = ComputePointStatistics(*pressedTour_->tour, pressedTour_->offset);
             if (!s) return;
-            const UnitSystem units = env_.host ? env_.host->flags().unitSystem() : UnitSystem::Metric;
-            message(FormatPointStatistics(*s, units, FormatLatitude(s->point.lat, 3), FormatLongitude(s->point.lon, 3)),
+            DisplayFormat display = env_.settings ? DisplayFormatOf(*env_.settings) : DisplayFormat{};
+            display.units = env_.host ? env_.host->flags().unitSystem() : UnitSystem::Metric;
+            message(FormatPointStatistics(*s, display.units, FormatLatitude(s->point.lat, 3, display),
+                                          FormatLongitude(s->point.lon, 3, display)),
                     pressedTour_->tour->displayName());
             ShellTrace("statistics shown %u", pressedTour_->offset);
             break;

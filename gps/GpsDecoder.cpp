@@ -30,18 +30,6 @@ constexpr SentenceRow kSentences[] = {
 
 }  // namespace
 
-GpsFilterSettings GpsFilterSettings::FromFlags(const FlagWords& flags) {
-    GpsFilterSettings s;
-    s.positionOn = flags.fltOn() != 0;
-    s.positionWindow = flags.fltWindow();
-    s.positionSpeedLimit = flags.fltSpeedThreshold();
-    s.courseOn = flags.courseFltOn() != 0;
-    s.courseWindow = flags.courseWindow();
-    s.courseMinSpeed = flags.courseThreshold();
-    s.courseClearSpeed = flags.courseLimit();
-    return s;
-}
-
 GpsRunState& GpsRunState::process() {
     static GpsRunState state;
     return state;

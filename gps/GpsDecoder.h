@@ -6,11 +6,11 @@
 
 #include "gps/GpsFix.h"
 #include "gps/MovingAverage.h"
-#include "settings/FlagWords.h"
 
 namespace trek {
 
-// The filter settings of the flag words cfg5 and cfg6. Speeds in whole km/h.
+// The filter settings (the program keeps them in the flag words cfg5 and
+// cfg6). Speeds in whole km/h.
 struct GpsFilterSettings {
     bool positionOn = true;
     unsigned positionWindow = 5;
@@ -19,8 +19,6 @@ struct GpsFilterSettings {
     unsigned courseWindow = 4;
     unsigned courseMinSpeed = 2;       // below: a course only goes into an empty filter
     unsigned courseClearSpeed = 20;    // at or above: the course filter is cleared
-
-    static GpsFilterSettings FromFlags(const FlagWords& flags);
 };
 
 // How the decoder reaches its owner. Both are called with the owner's lock held.

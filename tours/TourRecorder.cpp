@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "gps/GpsTime.h"
-#include "settings/Settings.h"
 #include "platform/core/UserMessage.h"
 #include "tours/TourTime.h"
 #include "tours/TourWalker.h"
@@ -34,30 +33,6 @@ std::string Format(const char* pattern, const std::string& value) {
 uint8_t FixDimension(uint16_t fixMode) { return fixMode <= 3 ? uint8_t(fixMode) : 0; }
 
 }  // namespace
-
-// ---- TourStats
-
-void TourStats::save() const {
-    RecordedTour r;
-    if (active) {
-        r.file = path;
-        r.points = points;
-        r.startTime = startTime;
-        r.distance = distance;
-    }
-    Settings::instance().saveRecordedTour(r);
-}
-
-TourStats TourStats::Load() {
-    const RecordedTour r = Settings::instance().loadRecordedTour();
-    TourStats s;
-    s.path = r.file;
-    s.points = r.points;
-    s.startTime = r.startTime;
-    s.distance = r.distance;
-    s.active = r.file.empty() ? 0 : 1;
-    return s;
-}
 
 // ---- recorder
 
@@ -330,7 +305,7 @@ bool TourRecorder::appendBuilt(TourPoint p, bool attach, uint32_t extraBits, boo
     ++stats_.points;
     if (runCounter_ % kSyncEvery == 0) {
         if (options_.periodicSync) file_->sync();
-        if (options_.saveStats) stats_.save();
+        if (options_.statsStore) options_.statsStore->save(stats_);
     }
     ++runCounter_;
     return true;
@@ -431,7 +406,7 @@ bool TourRecorder::closeRun(bool paused) {
     file_->sync();
     stats_.active = 0;
     stats_.distance = 0;
-    if (options_.saveStats) stats_.save();
+    if (options_.statsStore) options_.statsStore->save(stats_);
     return written;
 }
 

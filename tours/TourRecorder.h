@@ -26,11 +26,15 @@ struct TourStats {
     uint32_t distance = 0;   // metres
     uint32_t points = 0;     // points written
     std::string path;        // the tour file
+};
 
-    // Through Settings::saveRecordedTour / loadRecordedTour. A record with a
-    // path loads as active.
-    void save() const;
-    static TourStats Load();
+// Where TourStats are kept across restarts. The program keeps them in the
+// settings; a store that loads a record with a path gives it as active.
+class TourStatsStore {
+public:
+    virtual ~TourStatsStore() = default;
+    virtual TourStats load() const = 0;
+    virtual void save(const TourStats& stats) = 0;
 };
 
 class TourRecorder {
@@ -48,8 +52,9 @@ public:
         // Colour index for a new file (0..6); other values keep the tour's colour.
         int colour = -1;
         int kind = Tour::kTour;
-        // Save TourStats to the settings every 25 points and when the run closes.
-        bool saveStats = false;
+        // Where TourStats are saved every 25 points and when the run closes
+        // (null: not saved).
+        TourStatsStore* statsStore = nullptr;
         // Push the file to storage every 25 points. A recording wants this; an
         // import into a temporary file syncs once before renaming it instead.
         bool periodicSync = true;

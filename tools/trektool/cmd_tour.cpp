@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/SettingsValues.h"
 #include "geo/GeoText.h"
 #include "gps/GpsMessages.h"
 #include "gps/GpsReceiver.h"
@@ -194,8 +195,9 @@ int RunTourStats(const std::vector<std::string>& args) {
     if (!tour) return Failure("cannot open " + args[0] + ": " + std::strerror(errno));
     const auto s = ComputePointStatistics(*tour, *offset);
     if (!s) return Failure("no point at offset " + args[1] + " in " + args[0]);
-    const std::string text = FormatPointStatistics(*s, Settings::instance().flags.unitSystem(),
-                                                   FormatLatitude(s->point.lat, 3), FormatLongitude(s->point.lon, 3));
+    const DisplayFormat display = DisplayFormatOf(Settings::instance());
+    const std::string text = FormatPointStatistics(*s, display.units, FormatLatitude(s->point.lat, 3, display),
+                                                   FormatLongitude(s->point.lon, 3, display));
     std::printf("%s\n", text.c_str());
     return 0;
 }
@@ -335,7 +337,7 @@ int RunRecord(const std::vector<std::string>& args) {
 
     platform::MessageLoop& loop = platform::MessageLoop::main();
     loop.bindToCurrentThread();
-    GpsReceiverOptions options = GpsReceiverOptions::FromSettings();
+    GpsReceiverOptions options = GpsReceiverOptionsOf(Settings::instance());
     options.loop = &loop;
     options.attachSnapshots = true;  // every position, as the main window would have seen it
     options.maxPending = 8192;
@@ -347,6 +349,8 @@ int RunRecord(const std::vector<std::string>& args) {
 
     GpsFix fix;
     auto tour = std::make_shared<Tour>(BaseName(pos[1]), pos[1]);
+    // The recording state goes to the settings, as the program's own recording does.
+    SettingsTourStatsStore stats(Settings::instance());
     gpsNow = 0;
     std::unique_ptr<TourRecording> recording;
     uint64_t positions = 0, recorded = 0;
@@ -364,7 +368,7 @@ int RunRecord(const std::vector<std::string>& args) {
             if (fix.gpsTime == 0) continue;
             gpsNow = fix.gpsTime;
             if (!recording) {
-                recording = std::make_unique<TourRecording>(tour, &fix);
+                recording = std::make_unique<TourRecording>(tour, &fix, RecordingEnvironmentOf(Settings::instance(), stats));
                 if (!recording->startNew(int(flags.tourDefColourNew()))) {
                     receiver.close();
                     SetTourClock(nullptr);
