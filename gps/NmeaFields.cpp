@@ -45,8 +45,7 @@ bool NmeaChecksumOk(const char* line) {
     // The C library's scans are many times faster than a loop that tests
     // each character for all three.
     const char* body = line + 1;
-    const size_t length = std::strlen(body);
-    const char* star = static_cast<const char*>(std::memchr(body, '*', length));
+    const char* star = std::strchr(body, '*');
     if (!star) return false;
     const size_t summed = static_cast<size_t>(star - body);
     if (std::memchr(body, '\r', summed)) return false;
