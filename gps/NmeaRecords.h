@@ -4,10 +4,11 @@
 // the units of the fix; it knows nothing of earlier sentences, filters or
 // settings, so that tests compare whole records.
 //
-// An empty field is std::nullopt. `fields` counts the fields the sentence had
-// after its name: a field missing at the end of a short sentence ends the
-// reading, while an empty one does not, and the two mean different things
-// (an empty GGA quality sets fix mode 100, a missing one leaves it).
+// An empty field is std::nullopt. `fields` counts the fields read after the
+// name: all up to the last one the record keeps, fewer when the sentence
+// ended early. A missing field ends the reading while an empty one does not,
+// and the two mean different things (an empty GGA quality sets fix mode 100,
+// a missing one leaves it).
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -31,21 +32,21 @@ NmeaId ClassifyNmea(const char* line);
 // altitude, ... Time and HDOP are not kept.
 struct GgaRecord {
     int fields = 0;
-    std::optional<int32_t> lat;             // geo units, negated by 'S'
-    std::optional<int32_t> lon;             // geo units, negated by 'W'
-    std::optional<uint16_t> quality;        // 0 no fix, 1 GPS, 2 differential, ...
-    std::optional<uint16_t> satellitesUsed;
-    std::optional<int32_t> altitude;        // cm
+    std::optional<int32_t> lat{};       // geo units, negated by 'S'
+    std::optional<int32_t> lon{};       // geo units, negated by 'W'
+    std::optional<uint16_t> quality{};  // 0 no fix, 1 GPS, 2 differential, ...
+    std::optional<uint16_t> satellitesUsed{};
+    std::optional<int32_t> altitude{};  // cm
     friend bool operator==(const GgaRecord&, const GgaRecord&) = default;
 };
 
 // One satellite of a GSV sentence. Angles in 1e-4 radian; an azimuth above
 // 180 degrees is stored as azimuth - 360 degrees.
 struct GsvSatelliteRecord {
-    std::optional<uint16_t> prn;
-    std::optional<int16_t> elevation;
-    std::optional<int16_t> azimuth;
-    std::optional<uint16_t> snr;  // dB-Hz; empty: not tracked
+    std::optional<uint16_t> prn{};
+    std::optional<int16_t> elevation{};
+    std::optional<int16_t> azimuth{};
+    std::optional<uint16_t> snr{};  // dB-Hz; empty: not tracked
     friend bool operator==(const GsvSatelliteRecord&, const GsvSatelliteRecord&) = default;
 };
 
@@ -55,11 +56,11 @@ struct GsvSatelliteRecord {
 struct GsvRecord {
     static constexpr int kSatellites = 4;
     int fields = 0;
-    std::optional<int64_t> total;
-    std::optional<int64_t> number;
-    std::optional<int64_t> inView;
+    std::optional<int64_t> total{};
+    std::optional<int64_t> number{};
+    std::optional<int64_t> inView{};
     int satelliteCount = 0;
-    GsvSatelliteRecord satellites[kSatellites];
+    GsvSatelliteRecord satellites[kSatellites]{};
     friend bool operator==(const GsvRecord&, const GsvRecord&) = default;
 };
 
@@ -67,9 +68,9 @@ struct GsvRecord {
 struct GsaRecord {
     static constexpr int kChannels = 12;
     int fields = 0;
-    std::optional<uint16_t> fixType;  // 1 no fix, 2 2D, 3 3D
-    std::optional<uint16_t> prn[kChannels];  // empty: channel not used in the fix
-    std::optional<uint16_t> pdop, hdop, vdop;  // x 10
+    std::optional<uint16_t> fixType{};               // 1 no fix, 2 2D, 3 3D
+    std::optional<uint16_t> prn[kChannels]{};        // empty: channel not used in the fix
+    std::optional<uint16_t> pdop{}, hdop{}, vdop{};  // x 10
     friend bool operator==(const GsaRecord&, const GsaRecord&) = default;
 };
 
@@ -86,11 +87,11 @@ struct NmeaDate {
 // The position is not kept (GGA gives it).
 struct RmcRecord {
     int fields = 0;
-    std::optional<NmeaClock> time;   // UTC
-    std::optional<char> status;      // first character: 'A' valid, 'V' warning
-    std::optional<uint32_t> speed;   // cm/s
-    std::optional<uint16_t> course;  // mrad
-    std::optional<NmeaDate> date;    // UTC
+    std::optional<NmeaClock> time{};   // UTC
+    std::optional<char> status{};      // first character: 'A' valid, 'V' warning
+    std::optional<uint32_t> speed{};   // cm/s
+    std::optional<uint16_t> course{};  // mrad
+    std::optional<NmeaDate> date{};    // UTC
     friend bool operator==(const RmcRecord&, const RmcRecord&) = default;
 };
 
