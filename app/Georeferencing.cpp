@@ -536,7 +536,7 @@ void Georeferencing::onMenuCommand(int id) {
         }
         case kMenuDeletePoint: {
             if (!pressedTour_) return;
-            const bool ok = TourRecorder::DeletePoint(*pressedTour_->tour, pressedTour_->offset);
+            const bool ok = TourRecorder::deletePoint(*pressedTour_->tour, pressedTour_->offset);
             ShellTrace("point %u %s", pressedTour_->offset, ok ? "deleted" : "not deleted");
             v->tourMarks().chosen.reset();
             if (!ok) message("The point could not be deleted.", pressedTour_->tour->displayName());

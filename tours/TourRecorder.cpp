@@ -36,8 +36,8 @@ uint8_t FixDimension(uint16_t fixMode) { return fixMode <= 3 ? uint8_t(fixMode) 
 
 // ---- recorder
 
-uint32_t TourRecorder::LastTimeMark() { return gLastTimeMark; }
-void TourRecorder::ResetLastTimeMark() { gLastTimeMark = 0; }
+uint32_t TourRecorder::lastTimeMark() { return gLastTimeMark; }
+void TourRecorder::resetLastTimeMark() { gLastTimeMark = 0; }
 
 TourRecorder::TourRecorder(Tour& tour, Options options) : tour_(tour), options_(options) {
     buffer_.resize(kBufferBytes);

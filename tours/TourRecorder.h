@@ -124,32 +124,32 @@ public:
     void setRunDistance(uint32_t metres) { stats_.distance = metres; }
 
     // The last time mark of the program (one value for all recorders).
-    static uint32_t LastTimeMark();
-    static void ResetLastTimeMark();
+    static uint32_t lastTimeMark();
+    static void resetLastTimeMark();
 
     // ---- In-place edits of a tour file (each under the tour's lock; buffered
     // points of a recorder on the same tour are written out first).
 
     // Marks the point at `offset` deleted (its words stay; readers skip it).
-    static bool DeletePoint(Tour& tour, uint32_t offset);
+    static bool deletePoint(Tour& tour, uint32_t offset);
     // Relocates the track point at `offset` to a copy at the end of the file and
     // attaches a named POI with `symbol` to the copy.
-    static bool AttachPoiToPoint(Tour& tour, uint32_t offset, const std::string& symbol);
+    static bool attachPoiToPoint(Tour& tour, uint32_t offset, const std::string& symbol);
     // Sets or replaces the name and description texts of the POI whose point
     // record is at `offset` (nullopt: no text). The old texts are orphaned.
-    static bool SetPoiTexts(Tour& tour, uint32_t offset, const std::optional<std::string>& name,
+    static bool setPoiTexts(Tour& tour, uint32_t offset, const std::optional<std::string>& name,
                             const std::optional<std::string>& description);
     // Moves the file to folder + newName + ".TUR" and updates path and display
     // name. On failure "Error while renaming %s!" ("Error") and nothing changes.
     // The caller updates the tour list.
-    static bool Rename(Tour& tour, const std::string& newName);
+    static bool rename(Tour& tour, const std::string& newName);
     // Rewrites a file of an older version as version 9 (the old file is kept as
     // path + "_old"). Returns the number of points converted.
-    static std::optional<uint32_t> Convert(const std::string& path);
+    static std::optional<uint32_t> convert(const std::string& path);
     // Creates dataFolder/POIs/<name>.TUR holding one POI (a timestamp mark when
     // the symbol is " TimeStamp"). Returns its path; on failure "Error creating
     // POI %s!" ("Error").
-    static std::optional<std::string> CreateSinglePoi(const std::string& dataFolder, const std::string& name,
+    static std::optional<std::string> createSinglePoi(const std::string& dataFolder, const std::string& name,
                                                       const std::string& symbol, const std::string& description,
                                                       const TourPoint& position);
 

@@ -38,7 +38,7 @@ struct RecordingFixture : ::testing::Test {
     std::unique_ptr<TourRecording> recording;
 
     void SetUp() override {
-        TourRecorder::ResetLastTimeMark();
+        TourRecorder::resetLastTimeMark();
         settings.smoothed = false;
         settings.paused = false;
         fix.position.fixMode = 3;

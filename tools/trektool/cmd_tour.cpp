@@ -211,7 +211,7 @@ int RunTourConvert(const std::vector<std::string>& args) {
         const TourCheck check = CheckTourFile(*tour);
         if (check.state == TourCheck::State::Damaged) return Failure(TourCheckText(check, args[0]) + " Not converted.");
     }
-    if (!TourRecorder::Convert(args[0])) return Failure("cannot convert " + args[0]);
+    if (!TourRecorder::convert(args[0])) return Failure("cannot convert " + args[0]);
     return 0;
 }
 
@@ -221,7 +221,7 @@ int RunTourDelete(const std::vector<std::string>& args) {
     if (!offset) return UsageError("bad offset: " + args[1]);
     auto tour = OpenTour(args[0]);
     if (!tour) return Failure("cannot open " + args[0] + ": " + std::strerror(errno));
-    if (!TourRecorder::DeletePoint(*tour, *offset)) return Failure("no point to delete at offset " + args[1]);
+    if (!TourRecorder::deletePoint(*tour, *offset)) return Failure("no point to delete at offset " + args[1]);
     return 0;
 }
 
@@ -231,7 +231,7 @@ int RunTourAttach(const std::vector<std::string>& args) {
     if (!offset) return UsageError("bad offset: " + args[1]);
     auto tour = OpenTour(args[0]);
     if (!tour) return Failure("cannot open " + args[0] + ": " + std::strerror(errno));
-    if (!TourRecorder::AttachPoiToPoint(*tour, *offset, args[2])) {
+    if (!TourRecorder::attachPoiToPoint(*tour, *offset, args[2])) {
         return Failure("cannot attach a POI at offset " + args[1] + " (no track point there, or it has one)");
     }
     return 0;
@@ -270,7 +270,7 @@ int RunPoiNew(const std::vector<std::string>& args) {
     if (ec) return Failure("cannot create the POI folder " + folder + "POIs: " + ec.message());
     if (std::filesystem::exists(folder + "POIs/" + pos[0] + ".TUR", ec))
         return Failure("a POI named " + pos[0] + " exists already in " + folder + "POIs");
-    const auto path = TourRecorder::CreateSinglePoi(platform::DataFolder(), pos[0], pos[1], desc, p);
+    const auto path = TourRecorder::createSinglePoi(platform::DataFolder(), pos[0], pos[1], desc, p);
     if (!path) return Failure("cannot create the POI " + pos[0]);
     std::printf("%s\n", path->c_str());
     return 0;
