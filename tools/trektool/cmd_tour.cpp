@@ -329,6 +329,8 @@ int RunRecord(const std::vector<std::string>& args) {
         if (!mode) flags.set_recordingProfile(uint32_t(FilterMode::ManualDistance));
     }
     flags.set_recordingPaused(0);
+    // The recording state goes to the settings, as the program's own recording does.
+    SettingsTourStatsStore stats(Settings::instance());
 
     // The program clock follows the GPS time of the fixes, in local time by the
     // system's zone rules (the fixes count UTC).
@@ -349,8 +351,6 @@ int RunRecord(const std::vector<std::string>& args) {
 
     GpsFix fix;
     auto tour = std::make_shared<Tour>(BaseName(pos[1]), pos[1]);
-    // The recording state goes to the settings, as the program's own recording does.
-    SettingsTourStatsStore stats(Settings::instance());
     gpsNow = 0;
     std::unique_ptr<TourRecording> recording;
     uint64_t positions = 0, recorded = 0;
