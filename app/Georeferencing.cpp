@@ -6,6 +6,7 @@
 
 #include "app/CatalogueBridge.h"
 #include "app/RecordingSession.h"
+#include "app/SettingsValues.h"
 #include "app/Trace.h"
 #include "geo/GeoDistance.h"
 #include "geo/GeoText.h"
@@ -509,15 +510,17 @@ void Georeferencing::onMenuCommand(int id) {
             if (!pressedTour_) return;
             auto s = ComputePointStatistics(*pressedTour_->tour, pressedTour_->offset);
             if (!s) return;
-            const UnitSystem units = env_.host ? env_.host->flags().unitSystem() : UnitSystem::Metric;
-            message(FormatPointStatistics(*s, units, FormatLatitude(s->point.lat, 3), FormatLongitude(s->point.lon, 3)),
+            DisplayFormat display = env_.settings ? DisplayFormatOf(*env_.settings) : DisplayFormat{};
+            display.units = env_.host ? env_.host->flags().unitSystem() : UnitSystem::Metric;
+            message(FormatPointStatistics(*s, display.units, FormatLatitude(s->point.lat, 3, display),
+                                          FormatLongitude(s->point.lon, 3, display)),
                     pressedTour_->tour->displayName());
             ShellTrace("statistics shown %u", pressedTour_->offset);
             break;
         }
         case kMenuDeletePoint: {
             if (!pressedTour_) return;
-            const bool ok = TourRecorder::DeletePoint(*pressedTour_->tour, pressedTour_->offset);
+            const bool ok = TourRecorder::deletePoint(*pressedTour_->tour, pressedTour_->offset);
             ShellTrace("point %u %s", pressedTour_->offset, ok ? "deleted" : "not deleted");
             v->tourMarks().chosen.reset();
             if (!ok) message("The point could not be deleted.", pressedTour_->tour->displayName());

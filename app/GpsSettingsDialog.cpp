@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/SettingsValues.h"
 #include "app/Trace.h"
 #include "gps/GpsAutoConfig.h"
 #include "gps/GpsConnection.h"
@@ -182,7 +183,7 @@ private:
         GpsConnection::Config previous = config;
         config.port = port;
         config.baud = baud;
-        config.options = GpsReceiverOptions::FromSettings();
+        config.options = GpsReceiverOptionsOf(c_.settings);
         config.options.loop = previous.options.loop;
         c_.connection.configure(config);
         const bool opened = c_.connection.open();

@@ -2,20 +2,19 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
-#include "settings/Settings.h"
 
 namespace trek {
 
 RecordingSession::~RecordingSession() = default;
 
 bool RecordingSession::reopen() {
-    const TourStats saved = TourStats::Load();
+    const TourStats saved = store_.load();
     if (!saved.active || saved.path.empty()) return false;
     // The stored name is the path the recorder wrote.
     if (!platform::FileExists(saved.path)) return false;
     auto tour = std::make_shared<Tour>(platform::PathStem(saved.path), saved.path);
     if (!tour->readHeader()) return false;
-    auto recording = std::make_unique<TourRecording>(tour, fix_);
+    auto recording = std::make_unique<TourRecording>(tour, fix_, environment());
     if (!recording->resume()) return false;
     tour_ = std::move(tour);
     recording_ = std::move(recording);
@@ -32,7 +31,7 @@ bool RecordingSession::startNew(const std::string& path, int colour, std::string
         return false;
     }
     auto tour = std::make_shared<Tour>(platform::PathStem(path), path);
-    auto recording = std::make_unique<TourRecording>(tour, fix_);
+    auto recording = std::make_unique<TourRecording>(tour, fix_, environment());
     if (!recording->startNew(colour)) {
         if (error) *error = "Error while writing file " + path + "!";
         return false;
@@ -64,7 +63,7 @@ void RecordingSession::closeForExit() {
     stats.active = 1;
     stats.path = tour_->path();
     stats.distance = static_cast<uint32_t>(recording_->distance());
-    stats.save();
+    store_.save(stats);
     // The recorder writes what is still buffered and lets go of the file.
     recording_.reset();
     tour_.reset();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/SettingsValues.h"
 #include "tours/TourRecording.h"
 
 namespace trek {
@@ -14,7 +15,9 @@ struct GpsFix;
 
 class RecordingSession {
 public:
-    explicit RecordingSession(const GpsFix* fix) : fix_(fix) {}
+    // On the process-wide settings, which keep the recording state across runs.
+    explicit RecordingSession(const GpsFix* fix) : RecordingSession(fix, Settings::instance()) {}
+    RecordingSession(const GpsFix* fix, Settings& settings) : fix_(fix), settings_(settings), store_(settings) {}
     ~RecordingSession();
 
     // False (and no current tour) when nothing was being recorded or the
@@ -37,7 +40,11 @@ public:
     TourRecording* recording() { return recording_.get(); }
 
 private:
+    TourRecording::Environment environment() { return RecordingEnvironmentOf(settings_, store_); }
+
     const GpsFix* fix_;
+    Settings& settings_;
+    SettingsTourStatsStore store_;
     std::shared_ptr<Tour> tour_;
     std::unique_ptr<TourRecording> recording_;
 };

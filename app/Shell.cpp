@@ -12,6 +12,7 @@
 #include "app/GpsSettingsDialog.h"
 #include "app/KeyHandler.h"
 #include "app/NativeDialogs.h"
+#include "app/SettingsValues.h"
 #include "tours/TourLookups.h"
 #include "maps/tiles/RegionDialog.h"
 #include "maps/tiles/ServerMap.h"
@@ -374,7 +375,7 @@ void Shell::startReceiver() {
     config.port = options_.gpsPortOverride.empty() ? settings_.port : options_.gpsPortOverride;
     config.baud = settings_.baud;
     config.window = main_->id();
-    config.options = GpsReceiverOptions::FromSettings();
+    config.options = GpsReceiverOptionsOf(settings_);
     config.options.loop = &system_.loop();
     gps_.configure(config);
     ShellTrace("gps port %s", config.port.c_str());
@@ -713,6 +714,7 @@ void Shell::importFile(const std::string& path) {
     ImportRequest request;
     request.source = path;
     request.recordingPath = recording_.tourPath();
+    request.colour = static_cast<int>(settings_.flags.tourDefColourNew());
     auto import = std::make_unique<TourImport>();
     TourImport::Start started = import->start(request, *importObserver_);
     // A tour in the import's place that is not an earlier import of this file
@@ -947,7 +949,7 @@ void Shell::onCommand(int id) {
         case ID_CMD_PAUSE:
         case ID_CMD_PAUSE_OLD:
             if (recording_.active()) {
-                TourRecording::TogglePause();
+                ToggleRecordingPause(settings_.flags);
                 ShellTrace("recording %s", host_.flags().recordingPaused() ? "paused" : "resumed");
             }
             return;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/CatalogueBridge.h"
+#include "app/SettingsValues.h"
 #include "app/Shell.h"
 #include "app/Trace.h"
 #include "gps/GpsConnection.h"
@@ -198,7 +199,7 @@ bool ShellMenus::recordingPaused() const { return shell_.host_.flags().recording
 
 void ShellMenus::togglePause() {
     if (!shell_.recording_.active()) return;
-    TourRecording::TogglePause();
+    ToggleRecordingPause(shell_.settings_.flags);
     ShellTrace("recording %s", recordingPaused() ? "paused" : "resumed");
 }
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "geo/GeoUnits.h"
-#include "settings/Settings.h"
 
 namespace trek {
 
@@ -447,13 +446,12 @@ std::string FormatLongitude(int32_t value, int precision, CoordinateFormat forma
     return std::string(buf, FormatLongitude(buf, value, precision, format, eastLetter));
 }
 
-std::string FormatLatitude(int32_t value, int precision) {
-    return FormatLatitude(value, precision, Settings::instance().flags.coordinateFormat());
+std::string FormatLatitude(int32_t value, int precision, const DisplayFormat& display) {
+    return FormatLatitude(value, precision, display.coordinates);
 }
 
-std::string FormatLongitude(int32_t value, int precision) {
-    const Settings& s = Settings::instance();
-    return FormatLongitude(value, precision, s.flags.coordinateFormat(), s.eastLetter());
+std::string FormatLongitude(int32_t value, int precision, const DisplayFormat& display) {
+    return FormatLongitude(value, precision, display.coordinates, display.eastLetter);
 }
 
 }  // namespace trek

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/FlagWords.h"
+#include "geo/DisplayFormat.h"
 
 namespace trek {
 
@@ -70,9 +70,8 @@ std::string FormatLongitude(int32_t value, int precision, CoordinateFormat forma
 std::string FormatLatitudeDecimals(int32_t value, int decimals, CoordinateFormat format);
 std::string FormatLongitudeDecimals(int32_t value, int decimals, CoordinateFormat format, char eastLetter);
 
-// Forms using the current settings (coordinate format, east letter of the UI
-// language), read at each call so that a change shows at the next redraw.
-std::string FormatLatitude(int32_t value, int precision);
-std::string FormatLongitude(int32_t value, int precision);
+// The same in the user's display format (its coordinate form and east letter).
+std::string FormatLatitude(int32_t value, int precision, const DisplayFormat& display);
+std::string FormatLongitude(int32_t value, int precision, const DisplayFormat& display);
 
 }  // namespace trek

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <iterator>
 
-#include "settings/Settings.h"
-
 namespace trek {
 
 namespace {
@@ -32,8 +30,6 @@ const UnitRow& Row(UnitSystem u) {
     const auto i = static_cast<size_t>(u);
     return kUnits[i < std::size(kUnits) ? i : 2];
 }
-
-UnitSystem Current() { return Settings::instance().flags.unitSystem(); }
 
 // Prints `value` through a caller's printf-style format. Only the first
 // floating conversion (%f %e %g, optionally with l) takes the value; its
@@ -99,11 +95,6 @@ std::string_view DistanceDeltaUnitLabel(UnitSystem u) { return Row(u).distanceDe
 std::string_view SpeedUnitLabel(UnitSystem u) { return Row(u).speed; }
 std::string_view AltitudeUnitLabel(UnitSystem u) { return Row(u).altitude; }
 
-std::string_view DistanceUnitLabel() { return DistanceUnitLabel(Current()); }
-std::string_view DistanceDeltaUnitLabel() { return DistanceDeltaUnitLabel(Current()); }
-std::string_view SpeedUnitLabel() { return SpeedUnitLabel(Current()); }
-std::string_view AltitudeUnitLabel() { return AltitudeUnitLabel(Current()); }
-
 double DistanceInUnit(double metres, UnitSystem u) {
     const UnitRow& r = Row(u);
     return metres * r.perMetre + r.halfMetre;
@@ -124,8 +115,6 @@ std::string FormatDistance(std::string_view format, double metres, UnitSystem u)
     return PrintOne(f, DistanceInUnit(metres, u));
 }
 
-std::string FormatDistance(std::string_view format, double metres) { return FormatDistance(format, metres, Current()); }
-
 std::string FormatSpeed(std::string_view format, int32_t tenthsKmh, UnitSystem u) {
     std::string f(format);
     const size_t at = f.find('u');
@@ -133,14 +122,10 @@ std::string FormatSpeed(std::string_view format, int32_t tenthsKmh, UnitSystem u
     return PrintOne(f, SpeedInUnit(tenthsKmh, u));
 }
 
-std::string FormatSpeed(std::string_view format, int32_t tenthsKmh) { return FormatSpeed(format, tenthsKmh, Current()); }
-
 std::string FormatAltitude(int32_t metres, UnitSystem u) {
     char buf[24];
     const int len = std::snprintf(buf, sizeof buf, "%d%s", AltitudeInUnit(metres, u), Row(u).feet ? "ft" : "m");
     return std::string(buf, static_cast<size_t>(len));
 }
-
-std::string FormatAltitude(int32_t metres) { return FormatAltitude(metres, Current()); }
 
 }  // namespace trek

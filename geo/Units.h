@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/FlagWords.h"
+#include "geo/DisplayFormat.h"
 
 namespace trek {
 
@@ -13,12 +13,6 @@ std::string_view DistanceUnitLabel(UnitSystem units);       // "km", "mi", "nm"
 std::string_view DistanceDeltaUnitLabel(UnitSystem units);  // "Δkm", "Δmi", "Δnm"
 std::string_view SpeedUnitLabel(UnitSystem units);          // "km/h", "mph", "kn"
 std::string_view AltitudeUnitLabel(UnitSystem units);       // "m", "ft"
-
-// The same for the current settings.
-std::string_view DistanceUnitLabel();
-std::string_view DistanceDeltaUnitLabel();
-std::string_view SpeedUnitLabel();
-std::string_view AltitudeUnitLabel();
 
 // Metres -> km / mi / nm, plus half a metre in that unit (so that "%.3f"
 // rounds to the metre).
@@ -34,15 +28,12 @@ int32_t AltitudeInUnit(int32_t metres, UnitSystem units);
 // distance label. Any other conversion in the format is printed literally, so
 // a bad format cannot read beyond its argument.
 std::string FormatDistance(std::string_view format, double metres, UnitSystem units);
-std::string FormatDistance(std::string_view format, double metres);
 
 // Formats a speed given in tenths of km/h with one floating conversion; the
 // first 'u' of the format becomes the speed label ("u %.1f," -> "km/h 12.5,").
 std::string FormatSpeed(std::string_view format, int32_t tenthsKmh, UnitSystem units);
-std::string FormatSpeed(std::string_view format, int32_t tenthsKmh);
 
 // "%dm" when metric, "%dft" otherwise.
 std::string FormatAltitude(int32_t metres, UnitSystem units);
-std::string FormatAltitude(int32_t metres);
 
 }  // namespace trek

@@ -1,5 +1,6 @@
 #include "gps/GpsDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gps/GpsMessages.h"
@@ -8,64 +9,9 @@
 
 namespace trek {
 
-const char kNmeaTalkers[kNmeaTalkerCount][3] = {"GP", "GL", "GA", "GB", "BD", "GN"};
-
-namespace {
-
-// Satellite angles: 1e-4 radian per unit.
-constexpr double kSatUnitsPerDegree = 174.532925199;
-constexpr double kCourseUnitsPerDegree = 17.4532925199;  // mrad
-constexpr double kCmsPerKnot = 1852.0 / 36.0;            // 51.444 cm/s
-
-struct SentenceRow {
-    char name[4];
-    NmeaType type;
-};
-constexpr SentenceRow kSentences[] = {
-    {"GGA", NmeaType::GGA},
-    {"GSV", NmeaType::GSV},
-    {"GSA", NmeaType::GSA},
-    {"RMC", NmeaType::RMC},
-};
-
-}  // namespace
-
-GpsFilterSettings GpsFilterSettings::FromFlags(const FlagWords& flags) {
-    GpsFilterSettings s;
-    s.positionOn = flags.fltOn() != 0;
-    s.positionWindow = flags.fltWindow();
-    s.positionSpeedLimit = flags.fltSpeedThreshold();
-    s.courseOn = flags.courseFltOn() != 0;
-    s.courseWindow = flags.courseWindow();
-    s.courseMinSpeed = flags.courseThreshold();
-    s.courseClearSpeed = flags.courseLimit();
-    return s;
-}
-
 GpsRunState& GpsRunState::process() {
     static GpsRunState state;
     return state;
-}
-
-NmeaId ClassifyNmea(const char* line) {
-    NmeaId id;
-    if (line[0] != '$' || line[1] == '\0' || line[2] == '\0') return id;
-    int talker = -1;
-    for (int i = 0; i < kNmeaTalkerCount; ++i) {
-        if (line[1] == kNmeaTalkers[i][0] && line[2] == kNmeaTalkers[i][1]) {
-            talker = i;
-            break;
-        }
-    }
-    if (talker < 0) return id;
-    for (const auto& row : kSentences) {
-        if (std::strncmp(line + 3, row.name, 3) == 0) {
-            id.type = row.type;
-            id.talker = talker;
-            return id;
-        }
-    }
-    return id;
 }
 
 GpsDecoder::GpsDecoder(const GpsFilterSettings& settings, GpsDecoderEvents* events, GpsRunState* run)
@@ -119,13 +65,13 @@ void GpsDecoder::snapshot(GpsFix& fix) const {
 }
 
 bool GpsDecoder::parseLine(const char* line) {
-    NmeaId id = ClassifyNmea(line);
+    const NmeaId id = ClassifyNmea(line);
     if (id.type == NmeaType::Other || !NmeaChecksumOk(line)) return false;
     switch (id.type) {
-        case NmeaType::GSV: parseGSV(line, id.talker); break;
-        case NmeaType::GSA: parseGSA(line); break;
-        case NmeaType::GGA: parseGGA(line); break;
-        case NmeaType::RMC: parseRMC(line); break;
+        case NmeaType::GSV: applyGsv(ReadGsv(line), id.talker); break;
+        case NmeaType::GSA: applyGsa(ReadGsa(line)); break;
+        case NmeaType::GGA: applyGga(ReadGga(line)); break;
+        case NmeaType::RMC: applyRmc(ReadRmc(line)); break;
         case NmeaType::Other: break;
     }
     return true;
@@ -142,42 +88,23 @@ void GpsDecoder::pushCourse(uint16_t course, uint32_t speedCms) {
     lastCourse = c;
 }
 
-namespace {
-
-// Reads "DDMM.mmm" (or "DDDMM.mmm") and its hemisphere letter. An empty
-// value keeps `out`. False when the sentence ended.
-bool ReadAngle(NmeaFields& f, size_t degreeChars, char negative, int32_t& out) {
-    if (!f.next()) return false;
-    bool have = !f.empty();
-    int64_t v = 0;
-    if (have) {
-        v = TruncToInt32(static_cast<double>(f.intAt(0, degreeChars)) * geo::kUnitsPerDegree);
-        v += TruncToInt32(f.doubleFrom(degreeChars) * geo::kUnitsPerMinute);
-    }
-    bool more = f.next();
-    if (have) {
-        if (more && f.first() == negative) v = -v;
-        out = TruncToInt32(static_cast<double>(v));
-    }
-    return more;
+void GpsDecoder::applyGga(const GgaRecord& r) {
+    using namespace nmea_field;
+    markReceived();
+    // Empty fields keep the old position and altitude.
+    if (r.lat) position.lat = *r.lat;
+    if (r.lon) position.lon = *r.lon;
+    if (r.fields >= kGgaQuality && !r.quality) position.fixMode = kFixModeNoQuality;
+    if (r.fields >= kGgaSatellites) position.satellitesUsed = r.satellitesUsed.value_or(0);
+    if (r.altitude) position.altitude = *r.altitude;
+    runPositionFilters();
+    post(UM_POSITION);
 }
 
-}  // namespace
-
-void GpsDecoder::parseGGA(const char* line) {
-    markReceived();
-    NmeaFields f(line);
-    // time (not stored), latitude, longitude, quality, satellites, HDOP, altitude
-    if (f.next() && ReadAngle(f, 2, 'S', position.lat) && ReadAngle(f, 3, 'W', position.lon) && f.next()) {
-        if (f.empty()) position.fixMode = kFixModeNoQuality;
-        if (f.next()) {
-            position.satellitesUsed = f.empty() ? 0 : TruncToUint16(static_cast<double>(f.toInt()));
-            if (f.next() && f.next() && !f.empty()) position.altitude = TruncToInt32(f.toDouble() * 100.0);
-        }
-    }
-
+void GpsDecoder::runPositionFilters() {
     const GpsFilterSettings& s = settings_;
-    int64_t previousKmh = SpeedKmh(smoothedSpeed);
+    // Clearing goes by the smoothed speed of the fix before.
+    const int64_t previousKmh = SpeedKmh(smoothedSpeed);
     if (s.positionOn && previousKmh >= s.positionSpeedLimit) {
         lonFilter.clear();
         latFilter.clear();
@@ -199,7 +126,7 @@ void GpsDecoder::parseGGA(const char* line) {
         altFilter.push(position.altitude);
     }
     if (position.lat != 0) latFilter.push(position.lat);
-    int32_t speed = static_cast<int32_t>(position.speed > 0x7FFFFFFFu ? 0x7FFFFFFFu : position.speed);
+    const int32_t speed = static_cast<int32_t>(position.speed > 0x7FFFFFFFu ? 0x7FFFFFFFu : position.speed);
     speedFilter.push(speed);
     pushCourse(position.course, position.speed);
 
@@ -212,47 +139,28 @@ void GpsDecoder::parseGGA(const char* line) {
         smoothedAltitude = position.altitude;
         smoothedSpeed = speed;
     }
-    post(UM_POSITION);
 }
 
-void GpsDecoder::parseGSV(const char* line, int talker) {
+void GpsDecoder::applyGsv(const GsvRecord& r, int talker) {
+    using namespace nmea_field;
     markReceived();
+    if (r.fields < kGsvNumber) return;
     GsvTalker& t = gsv_[talker];
-    NmeaFields f(line);
-    if (!f.next()) return;
-    int64_t total = f.empty() ? 0 : f.toInt();
-    if (!f.next()) return;
-    int64_t number = 1;
-    if (!f.empty()) {
-        number = f.toInt();
-        if (number == 1 || number > 8) t.index = 0;
-    }
-    if (!f.next()) return;
-    if (f.empty()) sky.satellitesInView = 0;
+    // An empty number counts as 1 without starting a new cycle.
+    const int64_t number = r.number.value_or(1);
+    if (r.number && (number == 1 || number > 8)) t.index = 0;
+    if (r.fields < kGsvInView) return;
+    if (!r.inView) sky.satellitesInView = 0;
 
-    // Empty fields repeat the previous group's value of this sentence.
-    uint16_t prn = 0;
-    int16_t elevation = 0, azimuth = 0;
-    for (int group = 0; group < 4; ++group) {
-        if (!f.next()) break;
-        if (!f.empty()) prn = TruncToUint16(static_cast<double>(f.toInt()));
-        if (!f.next()) break;
-        if (!f.empty()) elevation = TruncToInt16(f.toDouble() * kSatUnitsPerDegree);
-        if (!f.next()) break;
-        if (!f.empty()) {
-            double degrees = f.toDouble();
-            azimuth = f.toInt() <= 180 ? TruncToInt16(degrees * kSatUnitsPerDegree)
-                                       : TruncToInt16((360.0 - degrees) * -kSatUnitsPerDegree);
-        }
-        if (!f.next()) break;
-        if (f.empty()) {
-            // Not tracked: no signal-to-noise value.
-            if (t.index < kGpsMaxSatellites) t.cycle[t.index].prn = 0;
-        } else if (t.index < kGpsMaxSatellites) {
-            t.cycle[t.index++] = {prn, azimuth, elevation};
-        }
+    // Empty fields repeat the previous satellite's value of this sentence.
+    GpsSatellite last;
+    for (int i = 0; i < r.satelliteCount && t.index < kGpsMaxSatellites; ++i) {
+        const GsvSatelliteRecord& s = r.satellites[i];
+        last = {s.prn.value_or(last.prn), s.azimuth.value_or(last.azimuth), s.elevation.value_or(last.elevation)};
+        if (s.snr) t.cycle[t.index++] = last;
+        else t.cycle[t.index].prn = 0;  // not tracked: no signal-to-noise value
     }
-    if (number == total) completeGsvCycle(talker);
+    if (number == r.total.value_or(0)) completeGsvCycle(talker);
 }
 
 void GpsDecoder::completeGsvCycle(int talker) {
@@ -279,59 +187,57 @@ void GpsDecoder::completeGsvCycle(int talker) {
     post(UM_SATELLITES);
 }
 
-void GpsDecoder::parseGSA(const char* line) {
+void GpsDecoder::applyGsa(const GsaRecord& r) {
+    using namespace nmea_field;
     markReceived();
     gsaSeen = true;
-    NmeaFields f(line);
-    if (!f.next() || !f.next()) return;  // mode, fix type
-    position.fixMode = f.empty() ? 0 : TruncToUint16(static_cast<double>(f.toInt()));
-    for (GpsChannel& ch : channels.channel) {
-        if (!f.next()) return;
-        if (f.empty()) {
-            ch.status = kChannelEmpty;
-        } else {
-            ch.status = kChannelUsed;
-            ch.prn = TruncToUint16(static_cast<double>(f.toInt()));
-        }
+    if (r.fields < kGsaFixType) return;
+    position.fixMode = r.fixType.value_or(0);
+    const int read = std::min(r.fields - kGsaFirstPrn + 1, GsaRecord::kChannels);
+    for (int i = 0; i < read; ++i) {
+        GpsChannel& ch = channels.channel[i];
+        ch.status = r.prn[i] ? kChannelUsed : kChannelEmpty;
+        if (r.prn[i]) ch.prn = *r.prn[i];  // an empty field keeps the PRN
     }
-    uint16_t* dops[] = {&sky.pdop, &sky.hdop, &sky.vdop};
-    for (uint16_t* dop : dops) {
-        if (!f.next()) return;
-        *dop = f.empty() ? 0 : TruncToUint16(f.toDouble() * 10.0);
+    const std::optional<uint16_t>* dops[] = {&r.pdop, &r.hdop, &r.vdop};
+    uint16_t* targets[] = {&sky.pdop, &sky.hdop, &sky.vdop};
+    for (int i = 0; i < 3; ++i) {
+        if (r.fields < kGsaPdop + i) return;
+        *targets[i] = dops[i]->value_or(0);
     }
 }
 
-void GpsDecoder::parseRMC(const char* line) {
+bool GpsDecoder::countRmcStatus(std::optional<char> status) {
+    if (!status) return false;  // an empty status leaves the run as it is
+    if (*status != 'A') {
+        run_->rmcValidRun = 0;
+        return false;
+    }
+    if (run_->rmcValidRun < 10) {
+        ++run_->rmcValidRun;
+        return false;
+    }
+    return true;
+}
+
+void GpsDecoder::applyRmc(const RmcRecord& r) {
+    using namespace nmea_field;
     markReceived();
-    NmeaFields f(line);
-    bool valid = false;
-    auto pair = [&](size_t at) { return static_cast<uint16_t>(f.intAt(at, 2)); };
-    // time, status, lat, N/S, lon, E/W (GGA supplies the position), speed, course, date
-    if (f.next()) {
-        bool have = !f.empty();
-        position.hour = have ? pair(0) : 0;
-        position.minute = have ? pair(2) : 0;
-        position.second = have ? pair(4) : 0;
-        if (f.next()) {
-            if (f.first() == 'A') {
-                if (run_->rmcValidRun < 10) ++run_->rmcValidRun;
-                else valid = true;
-            } else if (!f.empty()) {
-                run_->rmcValidRun = 0;
-            }
-            if (f.next() && f.next() && f.next() && f.next() && f.next()) {
-                position.speed = f.empty() ? 0 : TruncToUint32(f.toDouble() * kCmsPerKnot);
-                if (f.next()) {
-                    position.course = f.empty() ? 0 : TruncToUint16(f.toDouble() * kCourseUnitsPerDegree);
-                    if (f.next()) {
-                        bool date = !f.empty();
-                        position.day = date ? pair(0) : 0;
-                        position.month = date ? pair(2) : 0;
-                        position.year = date ? static_cast<uint16_t>(pair(4) + 2000) : 0;
-                    }
-                }
-            }
-        }
+    const bool valid = r.fields >= kRmcStatus && countRmcStatus(r.status);
+    // An empty time, speed, course or date gives 0; a missing one keeps the old value.
+    if (r.fields >= kRmcTime) {
+        const NmeaClock time = r.time.value_or(NmeaClock{});
+        position.hour = time.hour;
+        position.minute = time.minute;
+        position.second = time.second;
+    }
+    if (r.fields >= kRmcSpeed) position.speed = r.speed.value_or(0);
+    if (r.fields >= kRmcCourse) position.course = r.course.value_or(0);
+    if (r.fields >= kRmcDate) {
+        const NmeaDate date = r.date.value_or(NmeaDate{});
+        position.day = date.day;
+        position.month = date.month;
+        position.year = date.year;
     }
     gpsTime = valid ? GpsSecondsSince1980(position.year, position.month, position.day, position.hour,
                                           position.minute, position.second)
@@ -340,26 +246,26 @@ void GpsDecoder::parseRMC(const char* line) {
 
 bool ParseGGA(GpsDecoder& d, const char* line) {
     if (ClassifyNmea(line).type != NmeaType::GGA || !NmeaChecksumOk(line)) return false;
-    d.parseGGA(line);
+    d.applyGga(ReadGga(line));
     return true;
 }
 
 bool ParseGSV(GpsDecoder& d, const char* line) {
     NmeaId id = ClassifyNmea(line);
     if (id.type != NmeaType::GSV || !NmeaChecksumOk(line)) return false;
-    d.parseGSV(line, id.talker);
+    d.applyGsv(ReadGsv(line), id.talker);
     return true;
 }
 
 bool ParseGSA(GpsDecoder& d, const char* line) {
     if (ClassifyNmea(line).type != NmeaType::GSA || !NmeaChecksumOk(line)) return false;
-    d.parseGSA(line);
+    d.applyGsa(ReadGsa(line));
     return true;
 }
 
 bool ParseRMC(GpsDecoder& d, const char* line) {
     if (ClassifyNmea(line).type != NmeaType::RMC || !NmeaChecksumOk(line)) return false;
-    d.parseRMC(line);
+    d.applyRmc(ReadRmc(line));
     return true;
 }
 

@@ -6,11 +6,12 @@
 
 #include "gps/GpsFix.h"
 #include "gps/MovingAverage.h"
-#include "settings/FlagWords.h"
+#include "gps/NmeaRecords.h"
 
 namespace trek {
 
-// The filter settings of the flag words cfg5 and cfg6. Speeds in whole km/h.
+// The filter settings (the program keeps them in the flag words cfg5 and
+// cfg6). Speeds in whole km/h.
 struct GpsFilterSettings {
     bool positionOn = true;
     unsigned positionWindow = 5;
@@ -19,8 +20,6 @@ struct GpsFilterSettings {
     unsigned courseWindow = 4;
     unsigned courseMinSpeed = 2;       // below: a course only goes into an empty filter
     unsigned courseClearSpeed = 20;    // at or above: the course filter is cleared
-
-    static GpsFilterSettings FromFlags(const FlagWords& flags);
 };
 
 // How the decoder reaches its owner. Both are called with the owner's lock held.
@@ -40,19 +39,6 @@ struct GpsRunState {
     static GpsRunState& process();
 };
 
-// Talkers whose GGA, RMC and GSA sentences are read; each one's GSV cycles
-// are kept apart. The sky view lists their satellites in this order.
-constexpr int kNmeaTalkerCount = 6;
-extern const char kNmeaTalkers[kNmeaTalkerCount][3];  // "GP", "GL", "GA", "GB", "BD", "GN"
-
-enum class NmeaType : uint8_t { Other, GGA, GSV, GSA, RMC };
-struct NmeaId {
-    NmeaType type = NmeaType::Other;
-    int talker = -1;  // index into kNmeaTalkers
-};
-// Looks at the first six characters only.
-NmeaId ClassifyNmea(const char* line);
-
 // A talker's GSV list drops out of the sky view after this many complete
 // cycles of other talkers without one of its own (the receiver stopped
 // tracking that system).
@@ -63,8 +49,9 @@ public:
     explicit GpsDecoder(const GpsFilterSettings& settings = {}, GpsDecoderEvents* events = nullptr,
                         GpsRunState* run = &GpsRunState::process());
 
-    // Recognises a complete line (NUL-terminated, starting with '$') and runs
-    // its parser. False for other sentences and checksum failures.
+    // Recognises a complete line (NUL-terminated, starting with '$'), reads it
+    // into its record and applies that. False for other sentences and checksum
+    // failures.
     bool parseLine(const char* line);
 
     // Copies the records, the smoothed values, the course average and the GPS time.
@@ -85,11 +72,12 @@ public:
     // it is 0 or the speed is too low for a non-empty filter.
     void pushCourse(uint16_t course, uint32_t speedCms);
 
-    // Parsers for lines already classified and checksummed.
-    void parseGGA(const char* line);
-    void parseGSV(const char* line, int talker);
-    void parseGSA(const char* line);
-    void parseRMC(const char* line);
+    // What a sentence means for the records, the filters and the sky view:
+    // a record read from a line already classified and checksummed.
+    void applyGga(const GgaRecord& r);
+    void applyGsv(const GsvRecord& r, int talker);
+    void applyGsa(const GsaRecord& r);
+    void applyRmc(const RmcRecord& r);
 
     // Records (the GpsFix parts) and receiver state.
     GpsPosition position;
@@ -117,6 +105,9 @@ private:
         GpsSatellite kept[kGpsMaxSatellites];
     };
     void completeGsvCycle(int talker);
+    void runPositionFilters();
+    // Counts a status toward the run of valid RMC sentences; true once the run is long enough.
+    bool countRmcStatus(std::optional<char> status);
 
     GpsFilterSettings settings_;
     GpsDecoderEvents* events_;
@@ -125,7 +116,7 @@ private:
 };
 
 // The four sentence parsers on their own: each checks the sentence type and
-// the checksum and ignores anything else.
+// the checksum, ignores anything else, and applies its record.
 bool ParseGGA(GpsDecoder& decoder, const char* line);
 bool ParseGSV(GpsDecoder& decoder, const char* line);
 bool ParseGSA(GpsDecoder& decoder, const char* line);

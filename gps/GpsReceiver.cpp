@@ -6,7 +6,6 @@
 #include "gps/GpsMessages.h"
 #include "gps/Sirf.h"
 #include "platform/core/UserMessage.h"
-#include "settings/Settings.h"
 
 namespace trek {
 namespace {
@@ -24,14 +23,6 @@ constexpr uint64_t kBinaryTimeoutMs = 9000;
 uint64_t GpsSteadyMs() {
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-GpsReceiverOptions GpsReceiverOptions::FromSettings() {
-    const FlagWords& flags = Settings::instance().flags;
-    GpsReceiverOptions o;
-    o.external = flags.gpsBt() != 0;
-    o.filters = GpsFilterSettings::FromFlags(flags);
-    return o;
 }
 
 // The decoder's way out: watchdog notice and posted messages.

@@ -44,9 +44,6 @@ struct GpsReceiverOptions {
     // Every accepted sentence or binary message (the no-data watchdog).
     std::function<void()> onData;
     GpsClock clock;  // GpsSteadyMs when empty
-
-    // external, filters and sirfAllowed from the settings and the device.
-    static GpsReceiverOptions FromSettings();
 };
 
 class GpsReceiver {
@@ -54,7 +51,7 @@ public:
     // Starts the reader thread, which opens the port; poll opened() and then
     // ask isOpen(). The port "GARMIN USB" gets no thread and never delivers data.
     GpsReceiver(std::string portName, platform::WindowId window, NmeaTextBuffer* text, uint32_t baud,
-                GpsReceiverOptions options = GpsReceiverOptions::FromSettings());
+                GpsReceiverOptions options);
     ~GpsReceiver();
     GpsReceiver(const GpsReceiver&) = delete;
     GpsReceiver& operator=(const GpsReceiver&) = delete;

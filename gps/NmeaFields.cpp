@@ -4,7 +4,7 @@
 #include <cstring>
 
 namespace trek {
-double NmeaFields::ReadDoubleSlowly(const char* start) {
+double NmeaFields::readDoubleSlowly(const char* start) {
     // strtod stops at the field's ',' or '*' and at the NUL.
     return std::strtod(start, nullptr);
 }
@@ -13,13 +13,13 @@ int64_t NmeaFields::intAt(size_t from, size_t count) const {
     size_t n = size();
     if (from >= n) return 0;
     size_t to = from + count < n ? from + count : n;
-    return ReadInt(begin_ + from, begin_ + to);
+    return readInt(begin_ + from, begin_ + to);
 }
 
 double NmeaFields::doubleFrom(size_t from) const {
     size_t n = size();
     if (from >= n) return 0.0;
-    return ReadDouble(begin_ + from, end_);
+    return readDouble(begin_ + from, end_);
 }
 
 uint8_t NmeaChecksum(const char* body, size_t length) {
@@ -45,8 +45,7 @@ bool NmeaChecksumOk(const char* line) {
     // The C library's scans are many times faster than a loop that tests
     // each character for all three.
     const char* body = line + 1;
-    const size_t length = std::strlen(body);
-    const char* star = static_cast<const char*>(std::memchr(body, '*', length));
+    const char* star = std::strchr(body, '*');
     if (!star) return false;
     const size_t summed = static_cast<size_t>(star - body);
     if (std::memchr(body, '\r', summed)) return false;

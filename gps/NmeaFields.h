@@ -21,14 +21,14 @@ inline constexpr FieldEnds kFieldEnd{};
 class NmeaFields {
 public:
     // Starts on field 0, the sentence name ("$GPGGA").
-    explicit NmeaFields(const char* line) : begin_(line), end_(ScanField(line)) {}
+    explicit NmeaFields(const char* line) : begin_(line), end_(scanField(line)) {}
 
     // Moves to the next field. False when the current field was the last one
     // (it ended at '*' or at the end of the line); the cursor then stays.
     bool next() {
         if (*end_ != ',') return false;
         begin_ = end_ + 1;
-        end_ = ScanField(begin_);
+        end_ = scanField(begin_);
         return true;
     }
 
@@ -40,15 +40,15 @@ public:
     char terminator() const { return *end_; }
 
     // Whole field as a number; 0 when nothing numeric starts it.
-    int64_t toInt() const { return ReadInt(begin_, end_); }
-    double toDouble() const { return ReadDouble(begin_, end_); }
+    int64_t toInt() const { return readInt(begin_, end_); }
+    double toDouble() const { return readDouble(begin_, end_); }
     // The number made of the characters [from, from + count) of the field
     // (clipped to the field), as atoi reads them.
     int64_t intAt(size_t from, size_t count) const;
     // The rest of the field from character `from` as a floating number.
     double doubleFrom(size_t from) const;
 
-    static const char* ScanField(const char* p) {
+    static const char* scanField(const char* p) {
         // One table look-up a character instead of three comparisons, four
         // characters a round: the decoders spend much of their time here.
         // A character is looked at only after the one before it was no NUL.
@@ -61,41 +61,41 @@ public:
         }
     }
     // Inline: the decoders read a few dozen numbers a fix.
-    static int64_t ReadInt(const char* p, const char* end);
-    static double ReadDouble(const char* p, const char* end);
+    static int64_t readInt(const char* p, const char* end);
+    static double readDouble(const char* p, const char* end);
 
 private:
-    static bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
     // The digit's value, or above 9 for any other character.
-    static unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
-    // What the fast path of ReadDouble leaves: long mantissas and exponents.
-    static double ReadDoubleSlowly(const char* start);
+    static unsigned digitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
+    // What the fast path of readDouble leaves: long mantissas and exponents.
+    static double readDoubleSlowly(const char* start);
 
     const char* begin_;
     const char* end_;
 };
 
-inline int64_t NmeaFields::ReadInt(const char* p, const char* end) {
+inline int64_t NmeaFields::readInt(const char* p, const char* end) {
     bool negative = false;
     // Receivers send bare digits; blanks and signs are the rare way round.
-    if (p < end && DigitValue(*p) > 9) {
-        while (p < end && IsBlank(*p)) ++p;
+    if (p < end && digitValue(*p) > 9) {
+        while (p < end && isBlank(*p)) ++p;
         if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     }
     int64_t v = 0;
     // 17 digits cannot overflow; further digits are read but no longer counted.
-    for (unsigned d; p < end && (d = DigitValue(*p)) <= 9; ++p)
+    for (unsigned d; p < end && (d = digitValue(*p)) <= 9; ++p)
         if (v < 100000000000000000LL) v = v * 10 + d;
     return negative ? -v : v;
 }
 
-inline double NmeaFields::ReadDouble(const char* p, const char* end) {
+inline double NmeaFields::readDouble(const char* p, const char* end) {
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* start = p;
     bool negative = false;
-    if (p < end && DigitValue(*p) > 9) {
-        while (p < end && IsBlank(*p)) ++p;
+    if (p < end && digitValue(*p) > 9) {
+        while (p < end && isBlank(*p)) ++p;
         if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     }
     uint64_t mantissa = 0;
@@ -106,18 +106,18 @@ inline double NmeaFields::ReadDouble(const char* p, const char* end) {
     if (end - p < 18) {
         // Fewer than 18 characters hold fewer than 18 digits: nothing to cap,
         // which spares the count of significant digits (the usual case).
-        for (; p < end && (d = DigitValue(*p)) <= 9; ++p) mantissa = mantissa * 10 + d;
+        for (; p < end && (d = digitValue(*p)) <= 9; ++p) mantissa = mantissa * 10 + d;
         any = p != first;
         if (p < end && *p == '.') {
             const char* fraction = ++p;
-            for (; p < end && (d = DigitValue(*p)) <= 9; ++p) mantissa = mantissa * 10 + d;
+            for (; p < end && (d = digitValue(*p)) <= 9; ++p) mantissa = mantissa * 10 + d;
             scale = -static_cast<int>(p - fraction);
             any = any || p != fraction;
         }
     } else {
         // Only the first 18 significant digits count; the rest scale.
         int digits = 0;
-        for (; p < end && (d = DigitValue(*p)) <= 9; ++p) {
+        for (; p < end && (d = digitValue(*p)) <= 9; ++p) {
             if (digits < 18) {
                 mantissa = mantissa * 10 + d;
                 digits += mantissa != 0;
@@ -128,7 +128,7 @@ inline double NmeaFields::ReadDouble(const char* p, const char* end) {
         any = p != first;
         if (p < end && *p == '.') {
             const char* fraction = ++p;
-            for (; p < end && (d = DigitValue(*p)) <= 9; ++p) {
+            for (; p < end && (d = digitValue(*p)) <= 9; ++p) {
                 if (digits < 18) {
                     mantissa = mantissa * 10 + d;
                     digits += mantissa != 0;
@@ -148,7 +148,7 @@ inline double NmeaFields::ReadDouble(const char* p, const char* end) {
         v = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
         return negative ? -v : v;
     }
-    return ReadDoubleSlowly(start);
+    return readDoubleSlowly(start);
 }
 
 // XOR of the characters after '$' up to the first '*' (or CR), compared with

@@ -5,10 +5,9 @@
 // accessors generated from the table, never by shifting words itself.
 #include <cstdint>
 
-namespace trek {
+#include "geo/DisplayFormat.h"
 
-enum class UnitSystem : uint32_t { Metric = 0, Imperial = 1, Nautical = 2 };
-enum class CoordinateFormat : uint32_t { DegMin = 0, DegMinSec = 1, Degrees = 2 };
+namespace trek {
 
 // X(name, word, lowest bit, width)
 #define TREK_FLAG_FIELDS(X)                                                          \

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/FlagWords.h"
+#include "geo/DisplayFormat.h"
 #include "tours/Tour.h"
 
 namespace trek {

@@ -176,7 +176,7 @@ private:
 
 }  // namespace
 
-std::optional<uint32_t> TourRecorder::Convert(const std::string& path) {
+std::optional<uint32_t> TourRecorder::convert(const std::string& path) {
     const std::string oldPath = path + "_old";
     if (::access(oldPath.c_str(), F_OK) == 0) return std::nullopt;  // never overwrite an earlier original
     {

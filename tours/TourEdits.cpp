@@ -84,7 +84,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool TourRecorder::DeletePoint(Tour& tour, uint32_t offset) {
+bool TourRecorder::deletePoint(Tour& tour, uint32_t offset) {
     std::lock_guard<std::recursive_mutex> lock(tour.mutex());
     tour.flushPending();
     TourFile local;
@@ -99,7 +99,7 @@ bool TourRecorder::DeletePoint(Tour& tour, uint32_t offset) {
     return f->writeWord(offset, marked) && f->sync();
 }
 
-bool TourRecorder::AttachPoiToPoint(Tour& tour, uint32_t offset, const std::string& symbol) {
+bool TourRecorder::attachPoiToPoint(Tour& tour, uint32_t offset, const std::string& symbol) {
     std::lock_guard<std::recursive_mutex> lock(tour.mutex());
     tour.flushPending();
     TourFile local;
@@ -130,7 +130,7 @@ bool TourRecorder::AttachPoiToPoint(Tour& tour, uint32_t offset, const std::stri
     return f->sync();
 }
 
-bool TourRecorder::SetPoiTexts(Tour& tour, uint32_t offset, const std::optional<std::string>& name,
+bool TourRecorder::setPoiTexts(Tour& tour, uint32_t offset, const std::optional<std::string>& name,
                                const std::optional<std::string>& description) {
     std::lock_guard<std::recursive_mutex> lock(tour.mutex());
     tour.flushPending();
@@ -161,7 +161,7 @@ bool TourRecorder::SetPoiTexts(Tour& tour, uint32_t offset, const std::optional<
     return f->sync();
 }
 
-bool TourRecorder::Rename(Tour& tour, const std::string& newName) {
+bool TourRecorder::rename(Tour& tour, const std::string& newName) {
     std::lock_guard<std::recursive_mutex> lock(tour.mutex());
     const std::string& path = tour.path();
     const std::string target = platform::PathJoin(platform::PathFolder(path), SafeFileName(newName) + ".TUR");
@@ -175,7 +175,7 @@ bool TourRecorder::Rename(Tour& tour, const std::string& newName) {
     return true;
 }
 
-std::optional<std::string> TourRecorder::CreateSinglePoi(const std::string& dataFolder, const std::string& name,
+std::optional<std::string> TourRecorder::createSinglePoi(const std::string& dataFolder, const std::string& name,
                                                          const std::string& symbol, const std::string& description,
                                                          const TourPoint& position) {
     std::string folder = dataFolder;

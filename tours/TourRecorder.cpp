@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "gps/GpsTime.h"
-#include "settings/Settings.h"
 #include "platform/core/UserMessage.h"
 #include "tours/TourTime.h"
 #include "tours/TourWalker.h"
@@ -35,34 +34,10 @@ uint8_t FixDimension(uint16_t fixMode) { return fixMode <= 3 ? uint8_t(fixMode) 
 
 }  // namespace
 
-// ---- TourStats
-
-void TourStats::save() const {
-    RecordedTour r;
-    if (active) {
-        r.file = path;
-        r.points = points;
-        r.startTime = startTime;
-        r.distance = distance;
-    }
-    Settings::instance().saveRecordedTour(r);
-}
-
-TourStats TourStats::Load() {
-    const RecordedTour r = Settings::instance().loadRecordedTour();
-    TourStats s;
-    s.path = r.file;
-    s.points = r.points;
-    s.startTime = r.startTime;
-    s.distance = r.distance;
-    s.active = r.file.empty() ? 0 : 1;
-    return s;
-}
-
 // ---- recorder
 
-uint32_t TourRecorder::LastTimeMark() { return gLastTimeMark; }
-void TourRecorder::ResetLastTimeMark() { gLastTimeMark = 0; }
+uint32_t TourRecorder::lastTimeMark() { return gLastTimeMark; }
+void TourRecorder::resetLastTimeMark() { gLastTimeMark = 0; }
 
 TourRecorder::TourRecorder(Tour& tour, Options options) : tour_(tour), options_(options) {
     buffer_.resize(kBufferBytes);
@@ -330,7 +305,7 @@ bool TourRecorder::appendBuilt(TourPoint p, bool attach, uint32_t extraBits, boo
     ++stats_.points;
     if (runCounter_ % kSyncEvery == 0) {
         if (options_.periodicSync) file_->sync();
-        if (options_.saveStats) stats_.save();
+        if (options_.statsStore) options_.statsStore->save(stats_);
     }
     ++runCounter_;
     return true;
@@ -431,7 +406,7 @@ bool TourRecorder::closeRun(bool paused) {
     file_->sync();
     stats_.active = 0;
     stats_.distance = 0;
-    if (options_.saveStats) stats_.save();
+    if (options_.statsStore) options_.statsStore->save(stats_);
     return written;
 }
 

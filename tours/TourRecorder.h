@@ -26,11 +26,15 @@ struct TourStats {
     uint32_t distance = 0;   // metres
     uint32_t points = 0;     // points written
     std::string path;        // the tour file
+};
 
-    // Through Settings::saveRecordedTour / loadRecordedTour. A record with a
-    // path loads as active.
-    void save() const;
-    static TourStats Load();
+// Where TourStats are kept across restarts. The program keeps them in the
+// settings; a store that loads a record with a path gives it as active.
+class TourStatsStore {
+public:
+    virtual ~TourStatsStore() = default;
+    virtual TourStats load() const = 0;
+    virtual void save(const TourStats& stats) = 0;
 };
 
 class TourRecorder {
@@ -48,8 +52,9 @@ public:
         // Colour index for a new file (0..6); other values keep the tour's colour.
         int colour = -1;
         int kind = Tour::kTour;
-        // Save TourStats to the settings every 25 points and when the run closes.
-        bool saveStats = false;
+        // Where TourStats are saved every 25 points and when the run closes
+        // (null: not saved).
+        TourStatsStore* statsStore = nullptr;
         // Push the file to storage every 25 points. A recording wants this; an
         // import into a temporary file syncs once before renaming it instead.
         bool periodicSync = true;
@@ -119,32 +124,32 @@ public:
     void setRunDistance(uint32_t metres) { stats_.distance = metres; }
 
     // The last time mark of the program (one value for all recorders).
-    static uint32_t LastTimeMark();
-    static void ResetLastTimeMark();
+    static uint32_t lastTimeMark();
+    static void resetLastTimeMark();
 
     // ---- In-place edits of a tour file (each under the tour's lock; buffered
     // points of a recorder on the same tour are written out first).
 
     // Marks the point at `offset` deleted (its words stay; readers skip it).
-    static bool DeletePoint(Tour& tour, uint32_t offset);
+    static bool deletePoint(Tour& tour, uint32_t offset);
     // Relocates the track point at `offset` to a copy at the end of the file and
     // attaches a named POI with `symbol` to the copy.
-    static bool AttachPoiToPoint(Tour& tour, uint32_t offset, const std::string& symbol);
+    static bool attachPoiToPoint(Tour& tour, uint32_t offset, const std::string& symbol);
     // Sets or replaces the name and description texts of the POI whose point
     // record is at `offset` (nullopt: no text). The old texts are orphaned.
-    static bool SetPoiTexts(Tour& tour, uint32_t offset, const std::optional<std::string>& name,
+    static bool setPoiTexts(Tour& tour, uint32_t offset, const std::optional<std::string>& name,
                             const std::optional<std::string>& description);
     // Moves the file to folder + newName + ".TUR" and updates path and display
     // name. On failure "Error while renaming %s!" ("Error") and nothing changes.
     // The caller updates the tour list.
-    static bool Rename(Tour& tour, const std::string& newName);
+    static bool rename(Tour& tour, const std::string& newName);
     // Rewrites a file of an older version as version 9 (the old file is kept as
     // path + "_old"). Returns the number of points converted.
-    static std::optional<uint32_t> Convert(const std::string& path);
+    static std::optional<uint32_t> convert(const std::string& path);
     // Creates dataFolder/POIs/<name>.TUR holding one POI (a timestamp mark when
     // the symbol is " TimeStamp"). Returns its path; on failure "Error creating
     // POI %s!" ("Error").
-    static std::optional<std::string> CreateSinglePoi(const std::string& dataFolder, const std::string& name,
+    static std::optional<std::string> createSinglePoi(const std::string& dataFolder, const std::string& name,
                                                       const std::string& symbol, const std::string& description,
                                                       const TourPoint& position);
 

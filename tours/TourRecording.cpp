@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "geo/GeoDistance.h"
-#include "settings/Settings.h"
 #include "platform/core/UserMessage.h"
 #include "tours/TourTime.h"
 
@@ -64,14 +63,15 @@ void CourseAverager::add(int32_t c) {
     last_ = c;
 }
 
-TourRecording::TourRecording(std::shared_ptr<Tour> tour, const GpsFix* fix) : tour_(std::move(tour)), fix_(fix) {
+TourRecording::TourRecording(std::shared_ptr<Tour> tour, const GpsFix* fix, Environment environment)
+    : tour_(std::move(tour)), fix_(fix), env_(std::move(environment)) {
     TourRecorder::Options options;
     options.fix = fix;
     options.timeMarks = true;
-    options.saveStats = true;
+    options.statsStore = env_.stats;
     recorder_ = std::make_unique<TourRecorder>(*tour_, options);
-    const FlagWords& flags = Settings::instance().flags;
-    minimumDistance_ = RecordingMinimumDistance(FilterMode(flags.recordingProfile()), flags.fltDistSel(), false);
+    const RecordingSettings now = settings();
+    minimumDistance_ = RecordingMinimumDistance(now.mode, now.manualDistance, false);
 }
 
 TourRecording::~TourRecording() = default;
@@ -79,7 +79,7 @@ TourRecording::~TourRecording() = default;
 bool TourRecording::startNew(int colour) {
     TourRecorder::Options options;
     options.fix = fix_;
-    options.saveStats = true;
+    options.statsStore = env_.stats;
     options.colour = colour;
     options.kind = Tour::kTour;
     recorder_ = std::make_unique<TourRecorder>(*tour_, options);
@@ -89,13 +89,14 @@ bool TourRecording::startNew(int colour) {
     stats.active = 1;
     stats.startTime = recorder_->now();
     stats.path = tour_->path();
-    stats.save();
+    if (env_.stats) env_.stats->save(stats);
     distance_ = stats.distance;
     return true;
 }
 
 bool TourRecording::resume() {
-    const TourStats saved = TourStats::Load();
+    if (!env_.stats) return false;
+    const TourStats saved = env_.stats->load();
     if (!saved.active || saved.path.empty() || saved.path != tour_->path()) return false;
     if (!recorder_->start()) return false;
     recorder_->stats() = saved;
@@ -106,7 +107,7 @@ bool TourRecording::resume() {
 
 bool TourRecording::close() {
     if (closed_) return true;
-    const bool paused = Settings::instance().flags.recordingPaused() != 0;
+    const bool paused = settings().paused;
     // The run ends with a last point at the fix: its step belongs to the distance,
     // as it does for every reader of the file.
     if (!paused && fix_ && (fix_->position.lon != 0 || fix_->position.lat != 0)) {
@@ -121,11 +122,6 @@ bool TourRecording::close() {
     return ok;
 }
 
-void TourRecording::TogglePause() {
-    FlagWords& flags = Settings::instance().flags;
-    flags.set_recordingPaused(flags.recordingPaused() ? 0 : 1);
-}
-
 void TourRecording::setKilometreMarks(bool on) {
     if (on && !kilometreMarks_) {
         platform::ShowUserMessage("Es wird alle 1000m ein Zeitstempel aufgezeichnet.", "Trekvane");
@@ -137,10 +133,10 @@ void TourRecording::setKilometreMarks(bool on) {
 
 bool TourRecording::onPosition() {
     if (closed_ || !fix_) return false;
-    const FlagWords& flags = Settings::instance().flags;
-    if (flags.recordingPaused()) return false;
+    const RecordingSettings now = settings();
+    if (now.paused) return false;
     const GpsPosition& pos = fix_->position;
-    const bool smoothed = flags.fltOn() && flags.fltRec();
+    const bool smoothed = now.smoothed;
     const int32_t lon = smoothed ? fix_->smoothed.lon : pos.lon;
     const int32_t lat = smoothed ? fix_->smoothed.lat : pos.lat;
     const int32_t alt = smoothed ? fix_->smoothedAltitude : pos.altitude;
@@ -157,7 +153,7 @@ bool TourRecording::onPosition() {
 
     if (v >= kMinCourseSpeed) course_.add(int32_t(pos.course) * 573 / 10000);
 
-    const auto mode = FilterMode(flags.recordingProfile());
+    const FilterMode mode = now.mode;
     bool take = false;
     if (mode == FilterMode::Motorised) {
         take = d2 > 2.0 * double(vcap) * double(vcap) || std::abs(int64_t(alt) - last_.alt) >= kClimb;

@@ -19,6 +19,15 @@ enum class FilterMode : uint32_t { Motorised = 0, BikeShip = 1, OnFoot = 2, Flyi
 // confirmed; motorised has none (0).
 int32_t RecordingMinimumDistance(FilterMode mode, uint32_t manualDistance, bool fromDialog);
 
+// What a recording takes from the settings (cfg7 profile and distance, cfg5
+// averaging, cfg4 pause). The defaults are those of the settings.
+struct RecordingSettings {
+    FilterMode mode = FilterMode::Motorised;  // the recording profile
+    uint32_t manualDistance = 100;            // metres: the manual and flying modes
+    bool smoothed = true;                     // record the averaged fix (averaging on and meant for recording)
+    bool paused = false;
+};
+
 // The last ten course samples in whole degrees, unwrapped around north so that
 // 359 followed by 1 averages near 0, not 180.
 class CourseAverager {
@@ -48,8 +57,17 @@ private:
 
 class TourRecording {
 public:
+    // What the owner hands in.
+    struct Environment {
+        // The settings now: asked at every position, so that the settings pages
+        // and the pause command take effect at the next fix. Empty: the defaults.
+        std::function<RecordingSettings()> settings;
+        // Where TourStats are kept across restarts (null: nowhere).
+        TourStatsStore* stats = nullptr;
+    };
+
     // A live recording of `tour` fed from `fix` (normally the process-wide fix).
-    TourRecording(std::shared_ptr<Tour> tour, const GpsFix* fix);
+    TourRecording(std::shared_ptr<Tour> tour, const GpsFix* fix, Environment environment);
     ~TourRecording();
 
     // tour_new: starts the file (colour index 0..6 for a new file, else the
@@ -67,8 +85,6 @@ public:
     // Returns true when a point was recorded.
     bool onPosition();
 
-    // tour_pause: toggles the pause bit of cfg4.
-    static void TogglePause();
     // Kilometre timestamps (command 2079); switching on tells the user.
     void setKilometreMarks(bool on);
     bool kilometreMarks() const { return kilometreMarks_; }
@@ -90,9 +106,11 @@ public:
 
 private:
     void record(int32_t lon, int32_t lat, int32_t alt, int32_t v);
+    RecordingSettings settings() const { return env_.settings ? env_.settings() : RecordingSettings{}; }
 
     std::shared_ptr<Tour> tour_;
     const GpsFix* fix_;
+    Environment env_;
     std::unique_ptr<TourRecorder> recorder_;
     TourPoint last_;
     bool haveLast_ = false;

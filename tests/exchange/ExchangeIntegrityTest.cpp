@@ -274,8 +274,8 @@ TEST_F(ExchangeIntegrity, TrackPointsThatGetAPoiStayInTheTrack) {
     {
         Tour tour("walk", tourPath());
         ASSERT_TRUE(tour.readHeader());
-        ASSERT_TRUE(TourRecorder::AttachPoiToPoint(tour, offsets[2], "Bench"));
-        ASSERT_TRUE(TourRecorder::AttachPoiToPoint(tour, offsets[5], "Summit"));
+        ASSERT_TRUE(TourRecorder::attachPoiToPoint(tour, offsets[2], "Bench"));
+        ASSERT_TRUE(TourRecorder::attachPoiToPoint(tour, offsets[5], "Summit"));
     }
     exportAs(gpxOnly);
     const std::string after = test::ReadFile(dir_.file("walk.GPX"));

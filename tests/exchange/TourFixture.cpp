@@ -51,7 +51,7 @@ void AppendPoint(TourRecorder& recorder, Tour& tour, const TourPoint& p, uint32_
     std::optional<std::string> name, description;
     if (!poi->name.empty()) name = poi->name;
     if (!poi->description.empty()) description = poi->description;
-    TourRecorder::SetPoiTexts(tour, offset, name, description);
+    TourRecorder::setPoiTexts(tour, offset, name, description);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -178,6 +178,25 @@ TEST(FormatCoordinates, FormatsInEveryFormat) {
     }
 }
 
+// The display value decides the form and the east letter; the units play no part.
+TEST(FormatCoordinates, DisplayFormatGivesFormAndEastLetter) {
+    struct Case {
+        DisplayFormat display;
+        const char* latitude;
+        const char* longitude;
+    };
+    const Case cases[] = {
+        {{UnitSystem::Metric, CoordinateFormat::DegMin, 'E'}, "48\xC2\xB0" "30.500'N", "12\xC2\xB0" "12.570'E"},
+        {{UnitSystem::Nautical, CoordinateFormat::DegMinSec, 'O'}, "48\xC2\xB0" "30'30\"N", "12\xC2\xB0" "12'34\"O"},
+        {{UnitSystem::Imperial, CoordinateFormat::Degrees, 'O'}, "48.508334\xC2\xB0N", "12.209502\xC2\xB0O"},
+    };
+    for (const Case& c : cases) {
+        const int form = static_cast<int>(c.display.coordinates);
+        EXPECT_EQ(FormatLatitude(84663013, 3, c.display), c.latitude) << "form " << form;
+        EXPECT_EQ(FormatLongitude(21309600, 3, c.display), c.longitude) << "form " << form;
+    }
+}
+
 TEST(FormatCoordinates, FormattedTextParsesBackWithinTheShownPrecision) {
     for (int32_t v : {0, 1, 84663013, -84663013, 157079632, -157079632, 12345678, -98765432}) {
         const int32_t back = ParseGeoAngle(FormatLatitude(v, 4, CoordinateFormat::DegMin));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "geo/Units.h"
-#include "settings/Settings.h"
+#include "settings/FlagWords.h"
 
 namespace trek {
 namespace {
@@ -61,16 +61,16 @@ TEST(Units, Labels) {
     EXPECT_EQ(SpeedUnitLabel(UnitSystem::Imperial), "mph");
 }
 
-TEST(Units, CurrentSettingsAreReadAtEachCall) {
-    FlagWords& flags = Settings::instance().flags;
-    const FlagWords saved = flags;
+// The unit system comes from the stored flag word as a value; every stored
+// form of it gives the right labels.
+TEST(Units, UnitSystemOfTheStoredFlagWord) {
+    FlagWords flags;
     flags.set_unitSystemRaw(3);  // 3 is stored for nautical as well
-    EXPECT_EQ(DistanceUnitLabel(), "nm");
-    EXPECT_EQ(FormatAltitude(30), "100ft");
+    EXPECT_EQ(DistanceUnitLabel(flags.unitSystem()), "nm");
+    EXPECT_EQ(FormatAltitude(30, flags.unitSystem()), "100ft");
     flags.setUnitSystem(UnitSystem::Metric);
-    EXPECT_EQ(FormatDistance("%.3fuu", 1500.2), "1.501km");
-    EXPECT_EQ(FormatSpeed("%.1fu", 36), "3.6km/h");
-    flags = saved;
+    EXPECT_EQ(FormatDistance("%.3fuu", 1500.2, flags.unitSystem()), "1.501km");
+    EXPECT_EQ(FormatSpeed("%.1fu", 36, flags.unitSystem()), "3.6km/h");
 }
 
 }  // namespace

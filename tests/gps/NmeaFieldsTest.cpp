@@ -84,16 +84,16 @@ TEST(NmeaFields, NumbersReadAsThePlainReading) {
                             "7e", "3-4", "12 34", "545.4", "084.4", "1e400", "-0"};
     for (const char* text : fields) {
         const char* end = text + std::strlen(text);
-        EXPECT_EQ(NmeaFields::ReadInt(text, end), PlainInt(text, end)) << "'" << text << "'";
-        EXPECT_EQ(NmeaFields::ReadDouble(text, end), PlainDouble(text, end)) << "'" << text << "'";
+        EXPECT_EQ(NmeaFields::readInt(text, end), PlainInt(text, end)) << "'" << text << "'";
+        EXPECT_EQ(NmeaFields::readDouble(text, end), PlainDouble(text, end)) << "'" << text << "'";
     }
     std::mt19937 rng(11);
     for (int i = 0; i < 200000; ++i) {
         std::string field = RandomText(rng, i % 2 ? "0123456789" : "0123456789.-+ eE", 24);
         const char* p = field.c_str();
         const char* end = p + field.size();
-        ASSERT_EQ(NmeaFields::ReadInt(p, end), PlainInt(p, end)) << "'" << field << "'";
-        double got = NmeaFields::ReadDouble(p, end), want = PlainDouble(p, end);
+        ASSERT_EQ(NmeaFields::readInt(p, end), PlainInt(p, end)) << "'" << field << "'";
+        double got = NmeaFields::readDouble(p, end), want = PlainDouble(p, end);
         ASSERT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << "'" << field << "' " << got << " " << want;
     }
 }

@@ -81,7 +81,7 @@ TEST(TourIntegrity, DamagedFilesAreReportedWithTheirWholePoints) {
         }
         // Converting would make a good tour of fewer points.
         if (c.state == TourCheck::State::Damaged) {
-            EXPECT_FALSE(TourRecorder::Convert(path).has_value());
+            EXPECT_FALSE(TourRecorder::convert(path).has_value());
         }
     }
     ASSERT_TRUE(WriteAll(dir.file("other.TUR"), {1, 2, 3, 4, 5, 6, 7, 8}));
@@ -123,7 +123,7 @@ TEST(TourIntegrity, LivePointsCarryTheLocalTimeOfTheirFix) {
     fix.position.satellitesUsed = 6;
     TourRecorder::Options options;
     options.fix = &fix;
-    TourRecorder::ResetLastTimeMark();
+    TourRecorder::resetLastTimeMark();
     {
         TourRecorder recorder(tour, options);
         fix.gpsTime = GpsSecondsSince1980(2024, 5, 18, 9, 30, 0);
@@ -216,7 +216,7 @@ TEST(TourIntegrity, ATrackPointThatGetsAPoiKeepsStartingTheTour) {
             offsets.push_back(recorder.lastPointOffset());
         }
     }
-    ASSERT_TRUE(TourRecorder::AttachPoiToPoint(tour, offsets[0], "Hut"));
+    ASSERT_TRUE(TourRecorder::attachPoiToPoint(tour, offsets[0], "Hut"));
     const auto s = ComputePointStatistics(tour, offsets[2]);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->startTime, 5000u);

@@ -2,7 +2,6 @@
 // continuing after a restart.
 #include <gtest/gtest.h>
 
-#include "settings/Settings.h"
 #include "tests/tours/TourTestSupport.h"
 #include "platform/core/UserMessage.h"
 #include "tours/TourRecording.h"
@@ -22,29 +21,35 @@ constexpr uint32_t k1_5Kmh = 42;    // 15
 constexpr uint32_t k10Kmh = 278;    // 100
 constexpr uint32_t k200Kmh = 5556;  // 2000
 
+// TourStats kept in memory, as the settings keep them between runs.
+struct MemoryStatsStore : TourStatsStore {
+    TourStats stored;
+    TourStats load() const override { return stored; }
+    void save(const TourStats& stats) override { stored = stats; }
+};
+
 struct RecordingFixture : ::testing::Test {
     ScratchDir dir;
     FakeClock clock{TourTimeFromCalendar({2024, 6, 1, 8, 0, 0})};
-    FlagWords savedFlags = Settings::instance().flags;
+    RecordingSettings settings;  // what the recording reads at every position
+    MemoryStatsStore stats;
     GpsFix fix;
     std::shared_ptr<Tour> tour = std::make_shared<Tour>("rec", dir.file("rec.TUR"));
     std::unique_ptr<TourRecording> recording;
 
     void SetUp() override {
-        TourRecorder::ResetLastTimeMark();
-        FlagWords& f = Settings::instance().flags;
-        f.set_fltOn(0);
-        f.set_recordingPaused(0);
+        TourRecorder::resetLastTimeMark();
+        settings.smoothed = false;
+        settings.paused = false;
         fix.position.fixMode = 3;
         fix.position.satellitesUsed = 7;
     }
-    void TearDown() override { Settings::instance().flags = savedFlags; }
 
+    TourRecording::Environment environment() { return {[this] { return settings; }, &stats}; }
     void start(FilterMode mode, uint32_t manual = 100) {
-        FlagWords& f = Settings::instance().flags;
-        f.set_recordingProfile(uint32_t(mode));
-        f.set_fltDistSel(manual);
-        recording = std::make_unique<TourRecording>(tour, &fix);
+        settings.mode = mode;
+        settings.manualDistance = manual;
+        recording = std::make_unique<TourRecording>(tour, &fix, environment());
         ASSERT_TRUE(recording->startNew(2));
     }
     bool offer(int32_t lon, int32_t lat, uint32_t speed, uint16_t course = 0, int32_t alt = 0) {
@@ -201,13 +206,13 @@ TEST_F(RecordingFixture, TimeMarksFixInfoAndRunEnd) {
     EXPECT_NEAR(double(end.values[0]), 2000 * 0.06378137, 1.0);
     EXPECT_EQ(end.values[2], clock.now);
     EXPECT_EQ(end.values[1], clock.now - begin);
-    EXPECT_FALSE(TourStats::Load().active);
+    EXPECT_FALSE(stats.load().active);
 }
 
 TEST_F(RecordingFixture, PauseStopsTheFilterAndTheLastPoint) {
     start(FilterMode::Motorised);
     ASSERT_TRUE(offer(kLon, kLat, k10Kmh));
-    TourRecording::TogglePause();
+    settings.paused = true;  // the pause command
     EXPECT_FALSE(offer(kLon, kLat + 5000, k10Kmh));
     ASSERT_TRUE(recording->close());
     EXPECT_EQ(walkPoints().size(), 1u);
@@ -220,13 +225,13 @@ TEST_F(RecordingFixture, ContinuesAfterARestart) {
     recording->recorder().flush();
     recording.reset();  // the program ends without closing the run
 
-    const TourStats saved = TourStats::Load();
+    const TourStats saved = stats.load();
     EXPECT_TRUE(saved.active);
     EXPECT_EQ(saved.path, tour->path());
     EXPECT_GE(saved.points, 26u);  // saved every 25 points
 
     auto again = std::make_shared<Tour>("rec", saved.path);
-    TourRecording resumed(again, &fix);
+    TourRecording resumed(again, &fix, environment());
     ASSERT_TRUE(resumed.resume());
     // The distance continues from the last save (every 25 points).
     EXPECT_EQ(resumed.distance(), double(saved.distance));
@@ -236,7 +241,7 @@ TEST_F(RecordingFixture, ContinuesAfterARestart) {
     clock.now += 5;
     ASSERT_TRUE(resumed.onPosition());
     ASSERT_TRUE(resumed.close());
-    EXPECT_FALSE(TourStats::Load().active);
+    EXPECT_FALSE(stats.load().active);
 
     tour = again;
     RecordingWalker w;
@@ -245,7 +250,7 @@ TEST_F(RecordingFixture, ContinuesAfterARestart) {
     int runStarts = 0;
     for (const Event& e : w.events) runStarts += e.kind == "start";
     EXPECT_EQ(runStarts, 2);
-    TourRecording third(std::make_shared<Tour>("rec", saved.path), &fix);
+    TourRecording third(std::make_shared<Tour>("rec", saved.path), &fix, environment());
     EXPECT_FALSE(third.resume());
 }
 

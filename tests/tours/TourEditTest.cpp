@@ -42,8 +42,8 @@ struct EditFixture : ::testing::Test {
 };
 
 TEST_F(EditFixture, DeletedPointsAreSkippedWithTheirAttachedRecords) {
-    ASSERT_TRUE(TourRecorder::DeletePoint(*tour, offsets[2]));
-    ASSERT_TRUE(TourRecorder::DeletePoint(*tour, offsets[0]));
+    ASSERT_TRUE(TourRecorder::deletePoint(*tour, offsets[2]));
+    ASSERT_TRUE(TourRecorder::deletePoint(*tour, offsets[0]));
     const auto bytes = ReadAll(path);
     EXPECT_EQ(WordAt(bytes, offsets[0]), 0x9FFFFFF6u);
     EXPECT_EQ(WordAt(bytes, offsets[2]), 0x9FFFFFF6u | kAttachedBit);  // bit 30 kept
@@ -52,13 +52,13 @@ TEST_F(EditFixture, DeletedPointsAreSkippedWithTheirAttachedRecords) {
     EXPECT_EQ(points[0].lon, kLon + 1000);
     EXPECT_EQ(points[1].lon, kLon + 3000);
     // Deleting again, or deleting something that is not a point, is refused.
-    EXPECT_FALSE(TourRecorder::DeletePoint(*tour, offsets[0]));
-    EXPECT_FALSE(TourRecorder::DeletePoint(*tour, 112));  // the version record
-    EXPECT_FALSE(TourRecorder::DeletePoint(*tour, offsets[1] + 2));
+    EXPECT_FALSE(TourRecorder::deletePoint(*tour, offsets[0]));
+    EXPECT_FALSE(TourRecorder::deletePoint(*tour, 112));  // the version record
+    EXPECT_FALSE(TourRecorder::deletePoint(*tour, offsets[1] + 2));
 }
 
 TEST_F(EditFixture, AttachedPoiRelocatesThePoint) {
-    ASSERT_TRUE(TourRecorder::AttachPoiToPoint(*tour, offsets[1], "Summit"));
+    ASSERT_TRUE(TourRecorder::attachPoiToPoint(*tour, offsets[1], "Summit"));
     RecordingWalker w;
     ASSERT_TRUE(w.walk(tour.get()));
     const auto points = w.points();
@@ -81,28 +81,28 @@ TEST_F(EditFixture, AttachedPoiRelocatesThePoint) {
     // The distance is the same as before the edit (a copy counts even though bit 27 is set).
     EXPECT_NEAR(w.statistics().distance, 4 * 1000 * 0.06378137 * std::cos(kLat * 1e-8), 0.5);
     // Texts of the relocated POI live relative to the copy.
-    ASSERT_TRUE(TourRecorder::SetPoiTexts(*tour, copyOffset, std::string("Top"), std::nullopt));
+    ASSERT_TRUE(TourRecorder::setPoiTexts(*tour, copyOffset, std::string("Top"), std::nullopt));
     const auto bytes = ReadAll(path);
     EXPECT_EQ(tour->readText(copyOffset + WordAt(bytes, copyOffset + 40)), "Top");
     // A point that already has a POI, or the copy itself, cannot take another.
-    EXPECT_FALSE(TourRecorder::AttachPoiToPoint(*tour, offsets[2], "x"));
-    EXPECT_FALSE(TourRecorder::AttachPoiToPoint(*tour, copyOffset, "x"));
-    EXPECT_FALSE(TourRecorder::AttachPoiToPoint(*tour, offsets[1], "x"));
+    EXPECT_FALSE(TourRecorder::attachPoiToPoint(*tour, offsets[2], "x"));
+    EXPECT_FALSE(TourRecorder::attachPoiToPoint(*tour, copyOffset, "x"));
+    EXPECT_FALSE(TourRecorder::attachPoiToPoint(*tour, offsets[1], "x"));
     // Deleting the copy removes the point.
-    ASSERT_TRUE(TourRecorder::DeletePoint(*tour, copyOffset));
+    ASSERT_TRUE(TourRecorder::deletePoint(*tour, copyOffset));
     EXPECT_EQ(WordAt(ReadAll(path), copyOffset), 0xDFFFFFF6u);
     EXPECT_EQ(walkPoints().size(), 4u);
 }
 
 TEST_F(EditFixture, RenameMovesTheFileAndKeepsAnExistingTarget) {
-    ASSERT_TRUE(TourRecorder::Rename(*tour, "Alps"));
+    ASSERT_TRUE(TourRecorder::rename(*tour, "Alps"));
     EXPECT_EQ(tour->path(), dir.file("Alps.TUR"));
     EXPECT_EQ(tour->displayName(), "Alps");
     EXPECT_EQ(walkPoints().size(), 5u);
     ASSERT_TRUE(WriteAll(dir.file("Taken.TUR"), {1, 2, 3, 4}));
     std::string shown;
     platform::SetUserMessageHook([&](const std::string& text, const std::string&) { shown = text; });
-    EXPECT_FALSE(TourRecorder::Rename(*tour, "Taken"));
+    EXPECT_FALSE(TourRecorder::rename(*tour, "Taken"));
     platform::SetUserMessageHook(nullptr);
     EXPECT_EQ(shown, "Error while renaming " + dir.file("Alps.TUR") + "!");
     EXPECT_EQ(tour->path(), dir.file("Alps.TUR"));
@@ -118,7 +118,7 @@ TEST_F(EditFixture, RecorderWritesBeforeAnEditAppends) {
     const uint32_t poi = rec.lastPointOffset();
     ASSERT_TRUE(rec.appendAttached("Hotel"));
     ASSERT_TRUE(rec.appendRecord(MakePoint(kLon, kLat + 2), false, 0, false));
-    ASSERT_TRUE(TourRecorder::SetPoiTexts(*tour, poi, std::string("Name"), std::nullopt));
+    ASSERT_TRUE(TourRecorder::setPoiTexts(*tour, poi, std::string("Name"), std::nullopt));
     ASSERT_TRUE(rec.appendRecord(MakePoint(kLon, kLat + 3), false, 0, false));
     ASSERT_TRUE(rec.flush());
     const auto points = walkPoints();
@@ -203,12 +203,12 @@ TEST(TourConvert, VersionSixBecomesNineWithTimesAndTexts) {
     ASSERT_TRUE(f.save(path));
     (void)p0;
 
-    const auto converted = TourRecorder::Convert(path);
+    const auto converted = TourRecorder::convert(path);
     ASSERT_TRUE(converted);
     EXPECT_EQ(*converted, 3u);
     EXPECT_EQ(ReadAll(path + "_old").size(), f.size());
     // Converting again keeps the first original.
-    EXPECT_FALSE(TourRecorder::Convert(path));
+    EXPECT_FALSE(TourRecorder::convert(path));
     EXPECT_FALSE(ReadAll(path).empty());
 
     Tour tour("old", path);
@@ -253,7 +253,7 @@ TEST(TourConvert, AFileThatIsNoTourStaysAsItWas) {
     ScratchDir dir;
     const std::string path = dir.file("junk.TUR");
     ASSERT_TRUE(WriteAll(path, {1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_FALSE(TourRecorder::Convert(path));
+    EXPECT_FALSE(TourRecorder::convert(path));
     EXPECT_EQ(ReadAll(path).size(), 8u);
     EXPECT_TRUE(ReadAll(path + "_old").empty());
 }

@@ -227,7 +227,7 @@ TEST(TourFile, PoiRecordsTextsAndDescription) {
     ASSERT_TRUE(rec.appendAttached(longSymbol));
     ASSERT_TRUE(rec.appendRecord(MakePoint(kMunichLon + 20, kMunichLat), true, 0, true));
     ASSERT_TRUE(rec.appendAttached(kTimeStampName));
-    ASSERT_TRUE(TourRecorder::SetPoiTexts(tour, poiAt, std::string("Gasthof \"Zur Post\" – Café"),
+    ASSERT_TRUE(TourRecorder::setPoiTexts(tour, poiAt, std::string("Gasthof \"Zur Post\" – Café"),
                                           std::string("Line 1\r\nLine 2")));
     ASSERT_TRUE(tour.setDescription("A day out"));
 
@@ -254,7 +254,7 @@ TEST(TourFile, PoiRecordsTextsAndDescription) {
 
     // Replacing the name orphans the old text record.
     const uint32_t oldName = poiAt + named->nameOffset;
-    ASSERT_TRUE(TourRecorder::SetPoiTexts(tour, poiAt, std::string("Neu"), std::nullopt));
+    ASSERT_TRUE(TourRecorder::setPoiTexts(tour, poiAt, std::string("Neu"), std::nullopt));
     const auto bytes = ReadAll(path);
     EXPECT_EQ(WordAt(bytes, oldName + 4), 0u);
     EXPECT_EQ(WordAt(bytes, poiAt + 44), 0u);  // no description any more
@@ -265,7 +265,7 @@ TEST(TourFile, SinglePoiFile) {
     ScratchDir dir;
     ASSERT_EQ(0, ::mkdir(dir.file("POIs").c_str(), 0755));
     const auto path =
-        TourRecorder::CreateSinglePoi(dir.path(), "Hut/../x", "Hut", "Open in summer", MakePoint(kMunichLon, kMunichLat, 120000));
+        TourRecorder::createSinglePoi(dir.path(), "Hut/../x", "Hut", "Open in summer", MakePoint(kMunichLon, kMunichLat, 120000));
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, dir.file("POIs/Hut___x.TUR"));
     Tour tour("Hut", *path);
@@ -289,9 +289,9 @@ TEST(TourFile, SinglePoiFile) {
     EXPECT_EQ(tour.readText(att->offset + named->nameOffset), "Hut/../x");
     EXPECT_EQ(tour.readText(att->offset + named->descOffset), "Open in summer");
     // A second POI of the same name does not overwrite the first.
-    EXPECT_FALSE(TourRecorder::CreateSinglePoi(dir.path(), "Hut/../x", "Hut", "", MakePoint(1, 1)));
+    EXPECT_FALSE(TourRecorder::createSinglePoi(dir.path(), "Hut/../x", "Hut", "", MakePoint(1, 1)));
     // No folder: an error, nothing written.
-    EXPECT_FALSE(TourRecorder::CreateSinglePoi(dir.file("missing"), "x", "Hut", "", MakePoint(1, 1)));
+    EXPECT_FALSE(TourRecorder::createSinglePoi(dir.file("missing"), "x", "Hut", "", MakePoint(1, 1)));
 }
 
 TEST(TourFile, ContinuedTourAddsRunStartAndKeepsTheBlock) {

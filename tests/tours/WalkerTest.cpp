@@ -191,7 +191,7 @@ TEST(TourWalkerRobustness, PrefixesCorruptionAndBadOffsets) {
                 ASSERT_TRUE(rec.appendAttached("Hotel"));
             }
         }
-        ASSERT_TRUE(TourRecorder::AttachPoiToPoint(tour, 120 + 24 + 36 + 48, "x"));
+        ASSERT_TRUE(TourRecorder::attachPoiToPoint(tour, 120 + 24 + 36 + 48, "x"));
     }
     const auto original = ReadAll(path);
     Tour tour("r", path);

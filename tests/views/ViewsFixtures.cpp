@@ -48,7 +48,7 @@ std::unique_ptr<Tour> MakeProfileTour(const ScratchFolder& dir, const std::strin
         recorder.flush();
     }
     for (const auto& [offset, text] : names)
-        if (!TourRecorder::SetPoiTexts(*tour, offset, text, std::nullopt)) return nullptr;
+        if (!TourRecorder::setPoiTexts(*tour, offset, text, std::nullopt)) return nullptr;
     return tour;
 }
 

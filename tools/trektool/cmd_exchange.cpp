@@ -84,6 +84,7 @@ int RunImport(const std::vector<std::string>& args) {
     }
     if (request.source.empty()) return UsageError("import needs a file (see --help)");
     request.recordingPath = Settings::instance().loadRecordedTour().file;
+    request.colour = static_cast<int>(Settings::instance().flags.tourDefColourNew());
 
     ConsoleImportObserver observer;
     TourImport import;

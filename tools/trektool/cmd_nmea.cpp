@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "app/SettingsValues.h"
 #include "gps/GpsMessages.h"
 #include "gps/GpsReceiver.h"
 #include "gps/PortList.h"
@@ -79,7 +80,7 @@ int RunNmea(const std::vector<std::string>& args) {
 
     platform::MessageLoop& loop = platform::MessageLoop::main();
     loop.bindToCurrentThread();
-    GpsReceiverOptions options = GpsReceiverOptions::FromSettings();
+    GpsReceiverOptions options = GpsReceiverOptionsOf(Settings::instance());
     options.loop = &loop;
     options.attachSnapshots = !count;  // every position, not only the latest
     options.maxPending = count ? 0 : 8192;        // a log read at once must not outrun the printing

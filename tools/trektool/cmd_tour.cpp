@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/SettingsValues.h"
 #include "geo/GeoText.h"
 #include "gps/GpsMessages.h"
 #include "gps/GpsReceiver.h"
@@ -187,8 +188,9 @@ int RunTourStats(const std::vector<std::string>& args) {
     if (!tour) return Failure("cannot open " + args[0] + ": " + std::strerror(errno));
     const auto s = ComputePointStatistics(*tour, *offset);
     if (!s) return Failure("no point at offset " + args[1] + " in " + args[0]);
-    const std::string text = FormatPointStatistics(*s, Settings::instance().flags.unitSystem(),
-                                                   FormatLatitude(s->point.lat, 3), FormatLongitude(s->point.lon, 3));
+    const DisplayFormat display = DisplayFormatOf(Settings::instance());
+    const std::string text = FormatPointStatistics(*s, display.units, FormatLatitude(s->point.lat, 3, display),
+                                                   FormatLongitude(s->point.lon, 3, display));
     std::printf("%s\n", text.c_str());
     return 0;
 }
@@ -202,7 +204,7 @@ int RunTourConvert(const std::vector<std::string>& args) {
         const TourCheck check = CheckTourFile(*tour);
         if (check.state == TourCheck::State::Damaged) return Failure(TourCheckText(check, args[0]) + " Not converted.");
     }
-    if (!TourRecorder::Convert(args[0])) return Failure("cannot convert " + args[0]);
+    if (!TourRecorder::convert(args[0])) return Failure("cannot convert " + args[0]);
     return 0;
 }
 
@@ -212,7 +214,7 @@ int RunTourDelete(const std::vector<std::string>& args) {
     if (!offset) return UsageError("bad offset: " + args[1]);
     auto tour = OpenTour(args[0]);
     if (!tour) return Failure("cannot open " + args[0] + ": " + std::strerror(errno));
-    if (!TourRecorder::DeletePoint(*tour, *offset)) return Failure("no point to delete at offset " + args[1]);
+    if (!TourRecorder::deletePoint(*tour, *offset)) return Failure("no point to delete at offset " + args[1]);
     return 0;
 }
 
@@ -222,7 +224,7 @@ int RunTourAttach(const std::vector<std::string>& args) {
     if (!offset) return UsageError("bad offset: " + args[1]);
     auto tour = OpenTour(args[0]);
     if (!tour) return Failure("cannot open " + args[0] + ": " + std::strerror(errno));
-    if (!TourRecorder::AttachPoiToPoint(*tour, *offset, args[2])) {
+    if (!TourRecorder::attachPoiToPoint(*tour, *offset, args[2])) {
         return Failure("cannot attach a POI at offset " + args[1] + " (no track point there, or it has one)");
     }
     return 0;
@@ -261,7 +263,7 @@ int RunPoiNew(const std::vector<std::string>& args) {
     if (ec) return Failure("cannot create the POI folder " + folder + "POIs: " + ec.message());
     if (std::filesystem::exists(folder + "POIs/" + pos[0] + ".TUR", ec))
         return Failure("a POI named " + pos[0] + " exists already in " + folder + "POIs");
-    const auto path = TourRecorder::CreateSinglePoi(platform::DataFolder(), pos[0], pos[1], desc, p);
+    const auto path = TourRecorder::createSinglePoi(platform::DataFolder(), pos[0], pos[1], desc, p);
     if (!path) return Failure("cannot create the POI " + pos[0]);
     std::printf("%s\n", path->c_str());
     return 0;
@@ -320,6 +322,8 @@ int RunRecord(const std::vector<std::string>& args) {
         if (!mode) flags.set_recordingProfile(uint32_t(FilterMode::ManualDistance));
     }
     flags.set_recordingPaused(0);
+    // The recording state goes to the settings, as the program's own recording does.
+    SettingsTourStatsStore stats(Settings::instance());
 
     // The program clock follows the GPS time of the fixes, in local time by the
     // system's zone rules (the fixes count UTC).
@@ -328,7 +332,7 @@ int RunRecord(const std::vector<std::string>& args) {
 
     platform::MessageLoop& loop = platform::MessageLoop::main();
     loop.bindToCurrentThread();
-    GpsReceiverOptions options = GpsReceiverOptions::FromSettings();
+    GpsReceiverOptions options = GpsReceiverOptionsOf(Settings::instance());
     options.loop = &loop;
     options.attachSnapshots = true;  // every position, as the main window would have seen it
     options.maxPending = 8192;
@@ -357,7 +361,7 @@ int RunRecord(const std::vector<std::string>& args) {
             if (fix.gpsTime == 0) continue;
             gpsNow = fix.gpsTime;
             if (!recording) {
-                recording = std::make_unique<TourRecording>(tour, &fix);
+                recording = std::make_unique<TourRecording>(tour, &fix, RecordingEnvironmentOf(Settings::instance(), stats));
                 if (!recording->startNew(int(flags.tourDefColourNew()))) {
                     receiver.close();
                     SetTourClock(nullptr);

@@ -12,7 +12,6 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/core/Sync.h"
-#include "settings/Settings.h"
 #include "tours/Tour.h"
 #include "tours/TourRecorder.h"
 #include "tours/TourTime.h"
@@ -231,7 +230,7 @@ void TourImport::run() {
         TourRecorder::Options options;
         options.fix = nullptr;
         options.timeMarks = false;
-        options.colour = static_cast<int>(Settings::instance().flags.tourDefColourNew());
+        options.colour = request_.colour;
         options.kind = request_.kind;
         options.periodicSync = false;  // the finished file is synced once before the rename
         TourRecorder recorder(tour, options);

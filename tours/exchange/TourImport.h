@@ -47,6 +47,9 @@ struct ImportRequest {
     // Replace a target that is not an earlier import of this source (the user
     // said so). The tour being recorded is never replaced.
     bool replace = false;
+    // Colour index of the new tour: the settings' colour of new tours (cfg4),
+    // whose default is 6.
+    int colour = 6;
 };
 
 // What an import leaves in its tour besides the points: the source file's name,

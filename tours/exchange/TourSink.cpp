@@ -30,7 +30,7 @@ void TourSink::poi(const ImportPoint& point, const ImportPoi& poi) {
     std::optional<std::string> name, description;
     if (!poi.name.empty()) name = poi.name;
     if (!poi.description.empty()) description = poi.description;
-    TourRecorder::SetPoiTexts(tour_, offset, name, description);
+    TourRecorder::setPoiTexts(tour_, offset, name, description);
 }
 
 void TourSink::deferPoi(const ImportPoint& point, const ImportPoi& poi) {

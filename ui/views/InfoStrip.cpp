@@ -81,7 +81,8 @@ std::vector<InfoStrip::Field> InfoStrip::fields(Canvas& c, int width, int height
     std::vector<Field> out;
     const int s = env_.scale();
     const FlagWords f = env_.flags ? *env_.flags : FlagWords{};
-    const UnitSystem u = f.unitSystem();
+    const DisplayFormat display = env_.display();
+    const UnitSystem u = display.units;
     const int gap = Size(kFieldGap);
     const int rowH = kRowHeight * s;
     const bool top = f.topRow(), bottom = f.bottomRow();
@@ -123,8 +124,7 @@ std::vector<InfoStrip::Field> InfoStrip::fields(Canvas& c, int width, int height
             const GeoPoint p = cursor ? *cursor
                                       : (fix_.smoothed.lat || fix_.smoothed.lon ? fix_.smoothed
                                                                                 : GeoPoint{fix_.position.lon, fix_.position.lat});
-            const InfoPositionText pos = InfoPosition(p, f.infoUtm(), f.coordinateFormat(),
-                                                      env_.eastLetter ? env_.eastLetter() : 'E',
+            const InfoPositionText pos = InfoPosition(p, f.infoUtm(), display.coordinates, display.eastLetter,
                                                       env_.gridOffset ? env_.gridOffset() : std::nullopt);
             place(out, x, y, pos.first);
             if (!pos.second.empty()) place(out, x, y, pos.second);

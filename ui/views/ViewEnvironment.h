@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "geo/DisplayFormat.h"
 #include "geo/GeoUnits.h"
 #include "gps/GpsFix.h"
 #include "platform/core/Clock.h"
@@ -49,6 +50,14 @@ struct ViewEnvironment {
 
     int scale() const { return displayScale ? std::max(1, displayScale()) : 1; }
     UnitSystem units() const { return flags ? flags->unitSystem() : UnitSystem::Metric; }
+    // Units, coordinate form and east letter, as the formatting calls take them.
+    DisplayFormat display() const {
+        DisplayFormat d;
+        d.units = units();
+        if (flags) d.coordinates = flags->coordinateFormat();
+        if (eastLetter) d.eastLetter = eastLetter();
+        return d;
+    }
 };
 
 // What the shell registers at start (all optional).
