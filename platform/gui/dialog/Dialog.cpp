@@ -10,6 +10,7 @@
 #include "platform/gui/dialog/DateTimeControl.h"
 #include "platform/gui/dialog/ListControls.h"
 #include "platform/gui/dialog/RangeControls.h"
+#include "platform/gui/dialog/TabControl.h"
 #include "platform/gui/dialog/TextControls.h"
 #include "platform/gui/dialog/TreeViewControl.h"
 
@@ -44,6 +45,7 @@ const ControlClass kControlClasses[] = {
     {ControlKind::TimeField, "SysDateTimePick32", Make<DateTimeControl>},
     {ControlKind::ProgressBar, "msctls_progress32", Make<ProgressBarControl>},
     {ControlKind::ScrollBar, "SCROLLBAR", Make<ScrollBarControl>},
+    {ControlKind::Tab, "SysTabControl32", Make<TabControl>},
 };
 
 const ControlClass* ClassOf(ControlKind kind) {
