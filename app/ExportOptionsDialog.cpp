@@ -96,14 +96,4 @@ bool RunExportOptionsDialog(platform::WindowSystem& system, ExportOptions& optio
     return true;
 }
 
-std::string ExportSummary(const std::vector<ExportReport>& reports) {
-    if (reports.empty()) return "Nothing was exported.";
-    std::string text;
-    for (const ExportReport& r : reports) {
-        if (!text.empty()) text += "\r\n";
-        text += ExportReportText(r);
-    }
-    return text;
-}
-
 }  // namespace trek

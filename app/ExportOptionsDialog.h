@@ -3,9 +3,6 @@
 // LOC, TXT), the speed extension of GPX track points and the GPX version
 // (1.0 or 1.1, two exclusive radio buttons). OK stores all six options;
 // they hold for the program's run.
-#include <string>
-#include <vector>
-
 #include "tours/exchange/TourExport.h"
 
 namespace trek::platform {
@@ -29,8 +26,5 @@ enum : int {
 // choices into it and returns true, Cancel leaves it alone. OK without any
 // format says so and keeps the dialog open.
 bool RunExportOptionsDialog(platform::WindowSystem& system, ExportOptions& options);
-
-// What the user is told after an export: one line per file written (or not).
-std::string ExportSummary(const std::vector<ExportReport>& reports);
 
 }  // namespace trek

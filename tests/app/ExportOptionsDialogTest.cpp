@@ -81,15 +81,5 @@ TEST(ExportOptionsDialogTest, CancelAndARefusedOkStoreNothing) {
     EXPECT_TRUE(s.system.topLevelWindows().empty());
 }
 
-TEST(ExportOptionsDialogTest, SummaryNamesEveryFile) {
-    std::vector<ExportReport> reports(2);
-    reports[0] = {"/t/walk.GPX", 12, true, false};
-    reports[1] = {"/t/walk.LOC", 0, false, true};
-    std::string text = ExportSummary(reports);
-    EXPECT_NE(text.find("12 points exported to /t/walk.GPX!"), std::string::npos) << text;
-    EXPECT_NE(text.find("Error while writing file /t/walk.LOC!"), std::string::npos) << text;
-    EXPECT_EQ(ExportSummary({}), "Nothing was exported.");
-}
-
 }  // namespace
 }  // namespace trek

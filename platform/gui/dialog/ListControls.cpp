@@ -498,13 +498,19 @@ void ListViewControl::paintHeader(Canvas& c) {
     c.setFont(font());
 }
 
-void ListViewControl::paintRow(Canvas& c, int row, const Rect& r, bool) {
+void ListViewControl::setCellPainter(CellPainter painter) {
+    painter_ = std::move(painter);
+    invalidate();
+}
+
+void ListViewControl::paintRow(Canvas& c, int row, const Rect& r, bool selected) {
     int x = 0;
     int columns = std::max<int>(1, static_cast<int>(columns_.size()));
     for (int col = 0; col < columns; ++col) {
         int w = col < static_cast<int>(columns_.size()) ? columns_[col].width * s() : r.width();
-        c.drawText(cellText(row, col), Rect{x + look().inset, r.top, x + w - look().small, r.bottom},
-                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        if (!painter_ || !painter_(c, row, col, Rect{x, r.top, x + w, r.bottom}, selected))
+            c.drawText(cellText(row, col), Rect{x + look().inset, r.top, x + w - look().small, r.bottom},
+                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
         x += w;
     }
 }

@@ -145,6 +145,10 @@ public:
     // As a finger tap on a header title, or on a cell.
     void tapHeader(int column);
     void tapCell(int row, int column);
+    // Cells the owner draws itself (a colour swatch): the painter returns true
+    // for a cell it drew, false to have its text drawn.
+    using CellPainter = std::function<bool(Canvas& c, int row, int column, const Rect& cell, bool selected)>;
+    void setCellPainter(CellPainter painter);
 
 protected:
     int headerHeight() const override { return look().header; }
@@ -160,6 +164,7 @@ private:
     bool onDemand_ = false;
     int virtualCount_ = 0;
     std::function<std::string(int, int)> provider_;
+    CellPainter painter_;
 };
 
 }  // namespace trek::platform
