@@ -4,8 +4,12 @@
 // Kept to these calls so that the shell does not depend on how the
 // catalogue stores its entries.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "ui/manager/ManagerActions.h"
+#include "ui/manager/ManagerTree.h"
 
 namespace trek {
 
@@ -58,6 +62,40 @@ std::vector<ListedEntry> ListTours();
 bool AddTourFile(const std::string& path);
 // The tour's next palette colour written to its file header; the new index or -1.
 int StepTourColour(const std::string& name);
+
+// ---- the manager lists ----
+
+// The entries of one manager list with their files, dates and visibility:
+// maps (every kind but tours; tile sources without a server left out), tours,
+// and POI lists (the tours whose names begin with "POI").
+std::vector<manager::ManagerEntry> ManagerEntries(manager::ListKind kind);
+
+// The catalogue as the manager's entry actions change it. One object serves
+// both list forms; what it needs of the shell is handed in.
+class ManagerStore final : public manager::ManagerCatalogue {
+public:
+    struct Hooks {
+        std::function<bool(const std::string& path)> isRecording;
+        // A map is about to leave the catalogue or change: the views let go of it.
+        std::function<void(MapDescription* map)> releaseMap;
+        // An entry got a new name (the selected tour's name follows).
+        std::function<void(manager::ListKind kind, const std::string& from, const std::string& to)> renamed;
+        char eastLetter = 'E';  // for a rewritten map description
+    };
+    explicit ManagerStore(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+    std::vector<std::string> entryFiles(manager::ListKind kind, const std::string& name) override;
+    bool entryRelocated(manager::ListKind kind, const std::string& name, const std::vector<std::string>& files,
+                        const std::string& newName, std::string* error) override;
+    void entryRemoved(manager::ListKind kind, const std::string& name) override;
+    bool setVisible(manager::ListKind kind, const std::string& name, bool visible) override;
+    int stepColour(const std::string& name) override { return StepTourColour(name); }
+    Tour* tour(const std::string& name) override;
+    bool isRecording(const std::string& path) override { return hooks_.isRecording && hooks_.isRecording(path); }
+
+private:
+    Hooks hooks_;
+};
 
 }  // namespace catalogue_bridge
 }  // namespace trek

@@ -26,4 +26,14 @@ void Destroy() {}
 std::vector<Tour*> Tours() { return {}; }
 std::vector<ServerMap*> OnlineTileMaps() { return {}; }
 
+std::vector<manager::ManagerEntry> ManagerEntries(manager::ListKind) { return {}; }
+std::vector<std::string> ManagerStore::entryFiles(manager::ListKind, const std::string&) { return {}; }
+bool ManagerStore::entryRelocated(manager::ListKind, const std::string&, const std::vector<std::string>&, const std::string&,
+                                  std::string* error) {
+    if (error) *error = "There is no catalogue in this build.";
+    return false;
+}
+void ManagerStore::entryRemoved(manager::ListKind, const std::string&) {}
+bool ManagerStore::setVisible(manager::ListKind, const std::string&, bool) { return false; }
+Tour* ManagerStore::tour(const std::string&) { return nullptr; }
 }  // namespace trek::catalogue_bridge

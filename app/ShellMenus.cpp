@@ -1,6 +1,8 @@
 #include "app/ShellMenus.h"
 
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/CatalogueBridge.h"
 #include "app/Shell.h"
@@ -13,10 +15,16 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/gui/GuiMessages.h"
+#include "platform/gui/MessageBox.h"
+#include "maps/calibration/MapDescription.h"
+#include "settings/SettingsKeys.h"
+#include "tours/exchange/TourExport.h"
+#include "ui/manager/ManagerActions.h"
 #include "settings/LanguageTable.h"
 #include "settings/Settings.h"
 #include "maps/image/RasterMap.h"
 #include "tours/Tour.h"
+#include "tours/TourWalker.h"
 #include "ui/menus/MenuExtensions.h"
 #include "ui/views/PoiSymbols.h"
 #include "ui/views/TrackingView.h"
@@ -44,6 +52,23 @@ ShellMenus::ShellMenus(Shell& shell) : shell_(shell) {
     options.mapFilter = UiString(65);
     MenuTree tree = BuildMenuTree(*toolkit_, options);
     buildSettingsPages(tree);
+    catalogue_bridge::ManagerStore::Hooks hooks;
+    hooks.isRecording = [this](const std::string& path) {
+        if (!shell_.recording_.active()) return false;
+        std::error_code ec;
+        return std::filesystem::equivalent(path, shell_.recording_.tourPath(), ec) || path == shell_.recording_.tourPath();
+    };
+    hooks.releaseMap = [this](MapDescription* map) {
+        for (Pane pane : {Pane::A, Pane::B})
+            if (auto* t = dynamic_cast<TrackingView*>(shell_.host_.trackingView(pane)); t && t->currentMap() == map)
+                t->selectMap(nullptr, std::nullopt, true);
+    };
+    hooks.renamed = [this](manager::ListKind kind, const std::string& from, const std::string& to) {
+        if (kind != manager::ListKind::Maps && platform::EqualsNoCase(shell_.settings_.selectedTour, from))
+            shell_.settings_.selectedTour = to;
+    };
+    hooks.eastLetter = shell_.settings_.eastLetter();
+    store_ = std::make_unique<catalogue_bridge::ManagerStore>(std::move(hooks));
     commands_ = std::make_unique<MenuCommands>(*this, tree);
     toolkit_->setHandler(commands_.get());
     toolkit_->layout();
@@ -316,6 +341,117 @@ void ShellMenus::setLanguage(int language) {
     s.languageCode = language == 1 ? "DEU" : "";
     s.loadLanguage(s.languageCode);
     ShellTrace("language %s", language == 1 ? "German" : "English");
+}
+
+// ---- manager lists ----
+
+namespace {
+
+manager::ListKind KindOf(MenuEnvironment::List list) {
+    return list == MenuEnvironment::List::Maps ? manager::ListKind::Maps
+           : list == MenuEnvironment::List::Tours ? manager::ListKind::Tours
+                                                  : manager::ListKind::Pois;
+}
+
+double Degrees(int32_t geo) { return geo * 1e-8 * 180.0 / M_PI; }
+
+}  // namespace
+
+std::vector<std::string> ShellMenus::managerFolders() const {
+    std::vector<std::string> out;
+    for (const std::string& p : shell_.settings_.searchPaths)
+        if (!p.empty()) out.push_back(platform::MapPath(p));
+    return out;
+}
+
+std::vector<manager::ManagerEntry> ShellMenus::managerEntries(List list) const { return catalogue_bridge::ManagerEntries(KindOf(list)); }
+
+std::optional<std::string> ShellMenus::managerState(manager::ListKind kind) const {
+    return shell_.settings_.registry().getString(platform::HKey::LocalMachine, kSettingsKey, manager::StateValueName(kind));
+}
+
+void ShellMenus::storeManagerState(manager::ListKind kind, const std::string& text) {
+    shell_.settings_.registry().setString(platform::HKey::LocalMachine, kSettingsKey, manager::StateValueName(kind), text);
+    ShellTrace("manager state %s=%s", manager::StateValueName(kind), text.c_str());
+}
+
+void ShellMenus::managerChanged() {
+    ViewHost& host = shell_.host_;
+    for (Pane pane : {Pane::A, Pane::B})
+        if (TrackingViewBase* t = host.trackingView(pane)) t->markForRedraw();
+    host.reactivateVisibleViews();
+}
+
+bool ShellMenus::ask(const std::string& text, const std::string& caption) {
+    const int answer = platform::ShowMessageBox(shell_.system_, text, caption,
+                                                platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_TOPMOST);
+    ShellTrace("asked \"%s\": %s", text.c_str(), answer == platform::IDYES ? "yes" : "no");
+    return answer == platform::IDYES;
+}
+
+UnitSystem ShellMenus::units() const { return shell_.host_.flags().unitSystem(); }
+
+ExportOptions ShellMenus::exportOptions() const { return RunExportOptions(); }
+
+// The reference points as GPX waypoints beside the map image ("<image>_refpoints.GPX").
+std::string ShellMenus::exportReferencePoints(const std::string& name, std::string* error) {
+    MapDescription* map = catalogue_bridge::FindMap(name);
+    if (!map || map->IsTileMap() || map->imagePath.empty()) {
+        if (error) *error = "the map has no reference points of its own";
+        return {};
+    }
+    const auto& points = map->calibration().referencePoints();
+    if (points.empty()) {
+        if (error) *error = "the map has no reference points";
+        return {};
+    }
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<gpx version=\"1.1\" creator=\"Trekvane\" "
+                       "xmlns=\"http://www.topografix.com/GPX/1/1\">\r\n";
+    int n = 0;
+    for (const ReferencePoint& p : points) {
+        char line[256];
+        std::snprintf(line, sizeof line, "<wpt lat=\"%.8f\" lon=\"%.8f\"><name>P%d</name><desc>x=%d y=%d</desc></wpt>\r\n",
+                      Degrees(p.lat), Degrees(p.lon), ++n, p.x, p.y);
+        text += line;
+    }
+    text += "</gpx>\r\n";
+    const std::string path = platform::PathFolder(map->imagePath) + "/" + platform::PathStem(map->imagePath) + "_refpoints.GPX";
+    if (!platform::WriteFileAtomic(path, text, error)) return {};
+    ShellTrace("reference points %s", path.c_str());
+    return platform::ToDevicePath(path);
+}
+
+std::string ShellMenus::entryDescription(List list, const std::string& name) const {
+    if (list == List::Maps) {
+        MapDescription* map = catalogue_bridge::FindMap(name);
+        if (!map || map->descriptionPath.empty()) return {};
+        auto text = platform::ReadWholeFile(map->descriptionPath, 16384);
+        return text ? platform::Decode8BitText(*text) : std::string();
+    }
+    catalogue_bridge::ManagerStore* store = store_.get();
+    Tour* tour = store ? store->tour(name) : nullptr;
+    if (!tour) return {};
+    return tour->description().value_or(std::string());
+}
+
+std::string ShellMenus::entryProperties(List list, const std::string& name) const {
+    if (list == List::Maps) {
+        MapDescription* map = catalogue_bridge::FindMap(name);
+        if (!map) return {};
+        std::string text = "Name: " + map->name + "\r\nDate: " + map->date;
+        if (!map->imagePath.empty()) text += "\r\nFile: " + platform::ToDevicePath(map->imagePath);
+        if (!map->descriptionPath.empty()) text += "\r\nDescription: " + platform::ToDevicePath(map->descriptionPath);
+        text += "\r\nReference points: " + std::to_string(map->calibration().referencePoints().size());
+        text += std::string("\r\n") + (map->visible ? "Visible" : "Hidden");
+        return text;
+    }
+    Tour* tour = store_ ? store_->tour(name) : nullptr;
+    if (!tour) return {};
+    std::string text = tour->infoText();
+    TourWalker walker;
+    if (walker.walk(tour))
+        text += "\r\nLength: " + manager::ManagerActions::LengthText(walker.statistics().distance, units());
+    return text;
 }
 
 void ShellMenus::showInfo() { shell_.showAbout(); }

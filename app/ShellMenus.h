@@ -3,6 +3,8 @@
 // window, the menu tree, the dispatcher, and what its commands act on.
 #include <memory>
 
+#include "app/CatalogueBridge.h"
+
 #include "ui/menus/MenuCommands.h"
 #include "ui/menus/SettingsPages.h"
 #include "ui/toolkit/UserControls.h"
@@ -57,6 +59,18 @@ public:
     bool isDastra() const override;
     int language() const override;
     void setLanguage(int language) override;
+    std::vector<std::string> managerFolders() const override;
+    std::vector<manager::ManagerEntry> managerEntries(List list) const override;
+    manager::ManagerCatalogue* managerCatalogue() override { return store_.get(); }
+    std::optional<std::string> managerState(manager::ListKind kind) const override;
+    void storeManagerState(manager::ListKind kind, const std::string& text) override;
+    void managerChanged() override;
+    bool ask(const std::string& text, const std::string& caption) override;
+    UnitSystem units() const override;
+    ExportOptions exportOptions() const override;
+    std::string exportReferencePoints(const std::string& name, std::string* error) override;
+    std::string entryDescription(List list, const std::string& name) const override;
+    std::string entryProperties(List list, const std::string& name) const override;
     void showInfo() override;
     void toBackground() override;
     void exitProgram() override;
@@ -68,6 +82,8 @@ private:
     std::unique_ptr<UserControls> toolkit_;
     std::unique_ptr<MenuCommands> commands_;
     std::unique_ptr<SettingsPages> settingsPages_;
+    // The catalogue as the manager lists change it.
+    std::unique_ptr<catalogue_bridge::ManagerStore> store_;
     void buildSettingsPages(const MenuTree& tree);
 };
 

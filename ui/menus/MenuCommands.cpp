@@ -9,10 +9,12 @@
 #include <cstdlib>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/gui/TextLayout.h"
 #include "ui/ViewHost.h"
+#include "ui/manager/MemoryFigure.h"
 #include "ui/menus/MenuExtensions.h"
 
 namespace trek {
@@ -62,6 +64,20 @@ const MenuCommands::Row MenuCommands::kCommands[] = {
     {"lang0", &MenuCommands::language},
     {"lang1", &MenuCommands::language},
     {"apply_fdlg", &MenuCommands::chooseEntry},           // a folder browser's choice
+    {"map_togglestate_allchildren", &MenuCommands::toggleFolder},  // a list folder and all below it on/off
+    {"map_description", &MenuCommands::showDescription},  // the entry menus of the manager lists
+    {"tour_description", &MenuCommands::showDescription},
+    {"map_properties", &MenuCommands::showProperties},
+    {"tour_properties", &MenuCommands::showProperties},
+    {"map_exportref", &MenuCommands::exportReferences},
+    {"map_rename", &MenuCommands::openRename},            // the name page
+    {"tour_rename", &MenuCommands::openRename},
+    {"rename_name", &MenuCommands::clearRename},          // tapped: typed again from the start
+    {"apply_rename", &MenuCommands::applyRename},
+    {"map_delete", &MenuCommands::deleteEntry},
+    {"tour_delete", &MenuCommands::deleteEntry},
+    {"tour_destination", &MenuCommands::destination},
+    {"tour_export", &MenuCommands::exportEntry},
 };
 
 namespace {
@@ -120,27 +136,52 @@ void SetDisabled(MenuItem& item, bool disabled) {
     item.state = disabled ? item.state | MenuItem::kDisabled : item.state & ~MenuItem::kDisabled;
 }
 
-// Replaces what must not reach a file name: path separators, "..", control characters.
-std::string SafeName(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-            c == '>' || c == '|')
-            out += '_';
-        else
-            out += c;
-    }
-    while (out.find("..") != std::string::npos) out.replace(out.find(".."), 2, "_");
-    size_t b = out.find_first_not_of(" .");
-    return b == std::string::npos ? std::string() : out.substr(b);
+using manager::ListKind;
+
+MenuEnvironment::List ListOf(ListKind kind) {
+    return kind == ListKind::Maps ? MenuEnvironment::List::Maps
+           : kind == ListKind::Tours ? MenuEnvironment::List::Tours
+                                     : MenuEnvironment::List::Pois;
+}
+
+// One row per list kind: the folder row's label and state names, the entry menu's opener.
+struct ListRow {
+    ListKind kind;
+    const char* folderLabel;
+    const char* folderState;
+    const char* folderMemState;
+    const char* context;
+};
+constexpr ListRow kLists[] = {
+    {ListKind::Maps, "Karten in '%s'", "map_folder", "map_folder_mem", "pre_mapcontext"},
+    {ListKind::Tours, "Touren in '%s'", "tour_folder", "tour_folder_mem", "pre_tourcontext"},
+    {ListKind::Pois, "POI's in '%s'", "poi_folder", "poi_folder_mem", "pre_poicontext"},
+};
+
+const ListRow& RowOf(ListKind kind) { return kLists[static_cast<int>(kind)]; }
+
+// The list an entry menu item belongs to, from the entry row above it.
+ListKind KindOfContext(const MenuItem* entry) {
+    for (const ListRow& row : kLists)
+        if (entry && EqualsNoCase(entry->command, row.context)) return row.kind;
+    return ListKind::Maps;
 }
 
 }  // namespace
 
-MenuCommands::MenuCommands(MenuEnvironment& env, MenuTree tree) : env_(env), tree_(tree) {}
+MenuCommands::MenuCommands(MenuEnvironment& env, MenuTree tree) : env_(env), tree_(tree) {
+    // As the menus close the open list keeps its folder states.
+    RegisterMenuExtension(kMenusClosedHook, {[this](UserControls&, MenuItem&) {
+                                                 storeOpenList();
+                                                 return false;
+                                             },
+                                             {}});
+}
 
-MenuCommands::~MenuCommands() { stopFlow(); }
+MenuCommands::~MenuCommands() {
+    UnregisterMenuExtension(kMenusClosedHook);
+    stopFlow();
+}
 
 std::string MenuCommands::ProposedTourName(int year, int month, int day, int hour, int minute) {
     char name[40];
@@ -149,7 +190,7 @@ std::string MenuCommands::ProposedTourName(int year, int month, int day, int hou
 }
 
 std::string MenuCommands::TourPathFor(const std::string& folder, const std::string& typed) {
-    std::string name = SafeName(typed);
+    std::string name = platform::SafeFileName(typed);
     if (name.empty()) return {};
     if (name.size() < 4 || !EqualsNoCase(name.substr(name.size() - 4), ".tur")) name += ".TUR";
     return folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
@@ -212,6 +253,19 @@ void MenuCommands::queryState(UserControls& m, MenuItem& item) {
     } else if (EqualsNoCase(name, "pre_selectedpoi")) {
         SetCheck(item, item.data == chosenSymbol_, 0, 0);
         if (item.data == chosenSymbol_) m.select(&item);
+    } else if (EqualsNoCase(name, "rename_name")) {
+        item.shown = "Name: " + renameTyped_ + "_";
+    } else if (EqualsNoCase(name, "map_status")) {
+        const manager::ManagerNode* node = list_ ? list_->findEntry(item.data) : nullptr;
+        SetCheck(item, node && node->entry.visible, BMP_CHECK_ON, BMP_CHECK_OFF);
+        for (const auto& e : env_.entries(ListOf(list_ ? list_->kind() : ListKind::Maps)))
+            if (e.name == item.data && e.selected) item.value = " ✓";
+    } else if (std::any_of(std::begin(kLists), std::end(kLists), [&](const ListRow& r) {
+                   return EqualsNoCase(name, r.folderState) || EqualsNoCase(name, r.folderMemState);
+               })) {
+        const manager::ManagerNode* node = list_ ? list_->findFolder(item.data) : nullptr;
+        SetCheck(item, node && node->checked, BMP_CHECK_ON, BMP_CHECK_OFF);
+        if (auto it = memory_.find(item.data); it != memory_.end() && name.ends_with("_mem")) item.value = it->second;
     } else if (EqualsNoCase(name, "tour_entry") || EqualsNoCase(name, "map_entry") || EqualsNoCase(name, "poi_entry")) {
         // Lists are rebuilt when opened; the selection may have moved since.
         const auto list = EqualsNoCase(name, "map_entry") ? MenuEnvironment::List::Maps
@@ -231,6 +285,16 @@ void MenuCommands::queryState(UserControls& m, MenuItem& item) {
 }
 
 void MenuCommands::typed(UserControls& m, const std::string& utf8) {
+    if (renamePage_ && m.currentPage() == renamePage_) {
+        if (utf8 == "\b") {
+            while (!renameTyped_.empty() && (static_cast<unsigned char>(renameTyped_.back()) & 0xC0) == 0x80) renameTyped_.pop_back();
+            if (!renameTyped_.empty()) renameTyped_.pop_back();
+        } else if (renameTyped_.size() < 200) {
+            renameTyped_ += utf8;
+        }
+        m.invalidate();
+        return;
+    }
     if (!flowPage_ || m.currentPage() != flowPage_) return;
     std::lock_guard<std::mutex> lock(flowMutex_);
     if (utf8 == "\b") {
@@ -243,68 +307,223 @@ void MenuCommands::typed(UserControls& m, const std::string& utf8) {
 
 // ---- lists -------------------------------------------------------------------------------------
 
-void MenuCommands::fillEntries(UserControls& m, MenuItem& root, size_t keep, MenuEnvironment::List list,
-                               const char* context) {
-    m.clearChildren(&root, keep);
-    const char* state = list == MenuEnvironment::List::Maps ? "map_entry"
-                        : list == MenuEnvironment::List::Tours ? "tour_entry"
-                                                               : "poi_entry";
-    const std::vector<MenuEnvironment::Entry> entries = env_.entries(list);
-    // Entries of several folders are listed folder by folder.
-    std::vector<std::string> folders;
-    for (const auto& e : entries)
-        if (std::find(folders.begin(), folders.end(), e.folder) == folders.end()) folders.push_back(e.folder);
-    for (const std::string& folder : folders) {
-        MenuItem* parent = &root;
-        if (folders.size() > 1) {
-            // Maps without a file of their own (online tile maps) come first, as "Online".
-            parent = m.addItem(&root, folder.empty() ? "Online" : folder, "list_folder", {}, BMP_FOLDER);
-            parent->submenu = true;
-        }
-        for (const auto& e : entries) {
-            if (e.folder != folder) continue;
-            int icon = list == MenuEnvironment::List::Maps ? BMP_MAP
-                       : e.colour >= 0 && e.colour < 7   ? BMP_TOUR_COLOUR_0 + e.colour
-                                                         : BMP_FILE;
-            MenuItem* item = m.addItem(parent, e.name, context, state, icon);
-            item->data = e.name;
-            item->secondText = e.folder;
-            item->submenu = true;
-        }
+void MenuCommands::storeOpenList() {
+    if (list_) env_.storeManagerState(list_->kind(), list_->stateText());
+}
+
+void MenuCommands::addRows(UserControls& m, MenuItem& root, const manager::ManagerNode& node, int depth) {
+    const ListRow& row = RowOf(list_->kind());
+    if (node.isFolder) {
+        char label[600];
+        std::snprintf(label, sizeof label, row.folderLabel, node.text.c_str());
+        MenuItem* folder = m.addItem(&root, label, "map_togglestate_allchildren", depth == 0 ? row.folderMemState : row.folderState,
+                                     BMP_CHECK_OFF);
+        folder->data = node.folder;
+        if (depth == 0 && !node.folder.empty()) memory_[node.folder] = manager::MemoryFigureOf(node.folder);
+        for (const manager::ManagerNode& child : node.children) addRows(m, root, child, depth + 1);
+        return;
     }
+    MenuItem* entry = m.addItem(&root, node.entry.name, row.context, "map_status", BMP_CHECK_OFF);
+    entry->data = node.entry.name;
+    entry->secondText = node.entry.date;
+    entry->submenu = true;
+}
+
+void MenuCommands::fillList(UserControls& m, MenuItem& root, size_t keep, ListKind kind) {
+    storeOpenList();
+    m.clearChildren(&root, keep);
+    list_ = manager::ManagerTree::Build(kind, env_.managerFolders(), env_.managerEntries(ListOf(kind)));
+    if (const std::optional<std::string> stored = env_.managerState(kind)) list_->applyStateText(*stored);
+    listRoot_ = &root;
+    listKeep_ = keep;
+    memory_.clear();
+    renamePage_ = nullptr;
+    for (const manager::ManagerNode& top : list_->roots()) addRows(m, root, top, 0);
     if (root.children.size() == keep && keep == 0)
-        m.addItem(&root, list == MenuEnvironment::List::Maps ? "Keine Karten in den Suchpfaden" : "Keine Einträge")->state |=
-            MenuItem::kDisabled;
+        m.addItem(&root, kind == ListKind::Maps ? "Keine Karten in den Suchpfaden" : "Keine Einträge")->state |= MenuItem::kDisabled;
 }
 
 bool MenuCommands::openMapList(UserControls& m, MenuItem& item) {
-    fillEntries(m, item, 0, MenuEnvironment::List::Maps, "pre_mapcontext");
+    fillList(m, item, 0, ListKind::Maps);
     return true;
 }
 
 bool MenuCommands::openTourList(UserControls& m, MenuItem& item) {
-    fillEntries(m, item, static_cast<size_t>(tree_.tourMenuItems), MenuEnvironment::List::Tours, "pre_tourcontext");
+    fillList(m, item, static_cast<size_t>(tree_.tourMenuItems), ListKind::Tours);
     return true;
 }
 
 bool MenuCommands::openPoiList(UserControls& m, MenuItem& item) {
-    fillEntries(m, item, static_cast<size_t>(tree_.poiMenuItems), MenuEnvironment::List::Pois, "pre_poicontext");
+    fillList(m, item, static_cast<size_t>(tree_.poiMenuItems), ListKind::Pois);
     return true;
+}
+
+void MenuCommands::backToList(UserControls& m) {
+    if (!listRoot_ || !list_) return;
+    while (m.currentPage() && m.currentPage() != listRoot_) {
+        MenuItem* before = m.currentPage();
+        m.back();
+        if (m.currentPage() == before) break;
+    }
+    fillList(m, *listRoot_, listKeep_, list_->kind());
+    env_.managerChanged();
+    m.invalidate();
+}
+
+manager::ManagerActions* MenuCommands::actions() {
+    if (!actions_)
+        if (manager::ManagerCatalogue* catalogue = env_.managerCatalogue())
+            actions_ = std::make_unique<manager::ManagerActions>(*catalogue, dialogs_);
+    if (!actions_) env_.message("The lists cannot change entries in this version.", "Manager");
+    return actions_.get();
 }
 
 bool MenuCommands::openContext(UserControls& m, MenuItem& item) {
     m.clearChildren(&item);
-    const bool map = EqualsNoCase(item.command, "pre_mapcontext");
-    MenuItem* select = m.addItem(&item, "Auswählen", map ? "map_select" : "tour_select", {}, BMP_APPLY);
-    select->data = item.data;
-    if (!map) {
-        MenuItem* colour = m.addItem(&item, "Track-Farbe", "tour_colour", "tour_entry", BMP_TOUR_COLOUR_0);
-        colour->data = item.data;
-    } else if (FindMenuExtension("pre_mapregion")) {
+    const ListKind kind = KindOfContext(&item);
+    auto add = [&](const char* label, const char* command) {
+        MenuItem* i = m.addItem(&item, label, command, {}, BMP_PAGE);
+        i->data = item.data;
+        return i;
+    };
+    // The start folder of "Verschieben": where the entry lies.
+    std::string folder = "\\";
+    for (const auto& e : env_.entries(ListOf(kind)))
+        if (e.name == item.data && !e.folder.empty()) folder = e.folder;
+    auto addMove = [&](const char* command) {
+        MenuItem* move = m.addItem(&item, FolderBrowserLabel(folder, "Verschieben", "*.-"), command, {}, BMP_FOLDER);
+        move->secondText.clear();
+        return move;
+    };
+    auto addRename = [&](const char* command) {
+        MenuItem* rename = add("Umbenennen", command);
+        rename->submenu = true;
+        rename->applyCommand = "apply_rename";
+    };
+    if (kind == ListKind::Maps) {
+        add("Auswählen", "map_select")->icon = BMP_APPLY;
+        add("Beschreibung", "map_description");
+        add("Exportiere Referenzpunkte", "map_exportref");
+        add("Eigenschaften", "map_properties")->icon = BMP_INFO;
+        addRename("map_rename");
+        addMove("map_move");
+        add("Löschen", "map_delete")->icon = BMP_CANCEL;
         // The offline regions of a map, once their piece is there.
-        m.addItem(&item, "Regionen", "pre_mapregion")->data = item.data;
+        if (FindMenuExtension("pre_mapregion")) add("Regionen", "pre_mapregion");
+        return true;
     }
+    add("Auswählen", "tour_select")->icon = BMP_APPLY;
+    add("Als Ziel festlegen", "tour_destination")->icon = BMP_DESTINATION;
+    MenuItem* colour = m.addItem(&item, "Track-Farbe", "tour_colour", "tour_entry", BMP_TOUR_COLOUR_0);
+    colour->data = item.data;
+    add("Beschreibung", "tour_description");
+    add("Exportieren", "tour_export")->icon = BMP_IMPORT;
+    add("Eigenschaften", "tour_properties")->icon = BMP_INFO;
+    addRename("tour_rename");
+    addMove("tour_move");
+    add("Löschen", "tour_delete")->icon = BMP_CANCEL;
     return true;
+}
+
+// ---- manager entries --------------------------------------------------------------------------------
+
+bool MenuCommands::toggleFolder(UserControls& m, MenuItem& item) {
+    manager::ManagerNode* node = list_ ? list_->findFolder(item.data) : nullptr;
+    if (!node) return false;
+    if (manager::ManagerActions* a = actions()) a->toggleFolder(list_->kind(), *node);
+    env_.trace(std::string("manager folder ") + (node->checked ? "on " : "off ") + item.data);
+    env_.managerChanged();
+    m.invalidate();
+    return false;
+}
+
+bool MenuCommands::showDescription(UserControls&, MenuItem& item) {
+    const ListKind kind = KindOfContext(item.parent);
+    const std::string text = env_.entryDescription(ListOf(kind), item.data);
+    env_.message(text.empty() ? item.data + " has no description." : text, item.data);
+    return false;
+}
+
+bool MenuCommands::showProperties(UserControls&, MenuItem& item) {
+    const ListKind kind = KindOfContext(item.parent);
+    const std::string text = env_.entryProperties(ListOf(kind), item.data);
+    env_.message(text.empty() ? "There is nothing known of " + item.data + "." : text, item.data);
+    return false;
+}
+
+bool MenuCommands::exportReferences(UserControls&, MenuItem& item) {
+    std::string error;
+    const std::string file = env_.exportReferencePoints(item.data, &error);
+    if (file.empty()) env_.message("The reference points of " + item.data + " could not be written: " + error, "Error");
+    else env_.message("The reference points of " + item.data + " were written to " + file + ".", item.data);
+    return false;
+}
+
+bool MenuCommands::openRename(UserControls& m, MenuItem& item) {
+    m.clearChildren(&item);
+    MenuItem* name = m.addItem(&item, "Name", "rename_name", "rename_name", BMP_PAGE);
+    name->data = item.data;
+    renamePage_ = &item;
+    renameTyped_ = item.data;
+    return true;
+}
+
+bool MenuCommands::clearRename(UserControls& m, MenuItem&) {
+    renameTyped_.clear();
+    m.invalidate();
+    return false;
+}
+
+bool MenuCommands::applyRename(UserControls& m, MenuItem&) {
+    if (!renamePage_ || m.currentPage() != renamePage_) return false;
+    const std::string name = renamePage_->data;
+    const ListKind kind = KindOfContext(renamePage_->parent);
+    manager::ManagerActions* a = actions();
+    if (!a || !a->rename(kind, name, renameTyped_)) return false;  // told why; the page stays
+    env_.trace("manager renamed " + name + " to " + renameTyped_);
+    backToList(m);
+    return false;
+}
+
+bool MenuCommands::deleteEntry(UserControls& m, MenuItem& item) {
+    const ListKind kind = KindOfContext(item.parent);
+    manager::ManagerActions* a = actions();
+    if (!a || !a->remove(kind, item.data)) return false;
+    env_.trace("manager removed " + item.data);
+    backToList(m);
+    return false;
+}
+
+bool MenuCommands::moveEntry(UserControls& m, MenuItem& browser, const std::string& folder) {
+    const std::string name = browser.parent ? browser.parent->data : std::string();
+    const ListKind kind = KindOfContext(browser.parent);
+    manager::ManagerActions* a = actions();
+    if (name.empty() || !a || !a->move(kind, name, platform::MapPath(folder))) return false;
+    env_.trace("manager moved " + name + " to " + folder);
+    backToList(m);
+    return false;
+}
+
+bool MenuCommands::destination(UserControls& m, MenuItem& item) {
+    const ListKind kind = KindOfContext(item.parent);
+    bool selected = false;
+    for (const auto& e : env_.entries(ListOf(kind)))
+        if (e.name == item.data) selected = e.selected;
+    // Selecting the selected one would clear it: only a tour not yet chosen is selected.
+    if (!selected) env_.selectTour(item.data);
+    env_.setDestinationGuidance(true);
+    env_.trace("destination " + item.data);
+    m.close();
+    return false;
+}
+
+bool MenuCommands::exportEntry(UserControls& m, MenuItem& item) {
+    manager::ManagerActions* a = actions();
+    if (!a) return false;
+    const auto reports = a->exportTour(item.data, {}, env_.exportOptions());
+    for (const ExportReport& r : reports) env_.trace("exported " + r.path + (r.written ? " ok" : " failed"));
+    m.invalidate();
+    return false;
 }
 
 bool MenuCommands::openPage(UserControls&, MenuItem&) { return true; }
@@ -634,6 +853,8 @@ bool MenuCommands::chooseEntry(UserControls& m, MenuItem& item) {
         const bool ok = env_.openMap(platform::MapPath(chosen), &error);
         m.close();
         if (!ok) env_.message(error.empty() ? "The map could not be loaded." : error, "Error");
+    } else if (EqualsNoCase(command, "map_move") || EqualsNoCase(command, "tour_move")) {
+        moveEntry(m, *root, chosen);
     } else if (StartsWithNoCase(command, "searchpath") && command.size() == 11) {
         env_.setSearchPath(command[10] - '0', chosen);
         m.invalidate();

@@ -5,10 +5,15 @@
 // the POI symbol selector and the new-tour flow live here too; commands whose
 // targets are built elsewhere go through the MenuExtensions table.
 #include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "ui/manager/ManagerActions.h"
+#include "ui/manager/ManagerTree.h"
 #include "ui/menus/MenuEnvironment.h"
 #include "ui/menus/MenuTree.h"
 #include "ui/toolkit/UserControls.h"
@@ -46,8 +51,27 @@ private:
     bool openMapList(UserControls& m, MenuItem& item);
     bool openTourList(UserControls& m, MenuItem& item);
     bool openPoiList(UserControls& m, MenuItem& item);
-    void fillEntries(UserControls& m, MenuItem& root, size_t keep, MenuEnvironment::List list, const char* context);
+    // The list's folder tree as rows: folders (tap: visibility of all below)
+    // and entries (tap: their menu). The list left before stores its folder states.
+    void fillList(UserControls& m, MenuItem& root, size_t keep, manager::ListKind kind);
+    void addRows(UserControls& m, MenuItem& root, const manager::ManagerNode& node, int depth);
+    void storeOpenList();
+    // After an entry changed: back on the list's page, built anew.
+    void backToList(UserControls& m);
+    manager::ManagerActions* actions();
     bool openContext(UserControls& m, MenuItem& item);
+    // manager entries
+    bool toggleFolder(UserControls& m, MenuItem& item);
+    bool showDescription(UserControls& m, MenuItem& item);
+    bool showProperties(UserControls& m, MenuItem& item);
+    bool exportReferences(UserControls& m, MenuItem& item);
+    bool openRename(UserControls& m, MenuItem& item);
+    bool clearRename(UserControls& m, MenuItem& item);
+    bool applyRename(UserControls& m, MenuItem& item);
+    bool deleteEntry(UserControls& m, MenuItem& item);
+    bool destination(UserControls& m, MenuItem& item);
+    bool exportEntry(UserControls& m, MenuItem& item);
+    bool moveEntry(UserControls& m, MenuItem& browser, const std::string& folder);
     bool openPage(UserControls& m, MenuItem& item);
     // views and tools
     bool showLayout(UserControls& m, MenuItem& item);
@@ -80,6 +104,14 @@ private:
     // what later pieces provide
     bool notAvailable(UserControls& m, MenuItem& item);
 
+    // The questions of the entry actions, asked through the environment.
+    struct Dialogs final : manager::ManagerDialogs {
+        explicit Dialogs(MenuEnvironment& env) : env(env) {}
+        bool ask(const std::string& text, const std::string& caption) override { return env.ask(text, caption); }
+        void tell(const std::string& text, const std::string& caption) override { env.message(text, caption); }
+        MenuEnvironment& env;
+    };
+
     void runNewTourFlow(UserControls* m, std::string folder, std::string proposed);
     void stopFlow();
 
@@ -97,6 +129,16 @@ private:
     std::string proposed_;
     bool cancelled_ = false;
     bool quitting_ = false;
+    // the manager list shown last
+    std::optional<manager::ManagerTree> list_;
+    MenuItem* listRoot_ = nullptr;
+    size_t listKeep_ = 0;
+    std::map<std::string, std::string> memory_;  // top folder -> memory figure
+    Dialogs dialogs_{env_};
+    std::unique_ptr<manager::ManagerActions> actions_;
+    // the rename page
+    MenuItem* renamePage_ = nullptr;
+    std::string renameTyped_;
 };
 
 }  // namespace trek

@@ -4,8 +4,14 @@
 // menus never reach for global state; the shell implements this.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "settings/FlagWords.h"
+#include "tours/exchange/TourExport.h"
+#include "ui/manager/ManagerActions.h"
+#include "ui/manager/ManagerTree.h"
 
 namespace trek {
 
@@ -68,6 +74,30 @@ public:
     // Import on the worker thread; progress and result are the importer's.
     virtual void importTour(const std::string& path) = 0;
     virtual bool openMap(const std::string& path, std::string* error) = 0;
+
+    // ---- manager lists ----
+    // The search paths as native folders, in their order.
+    virtual std::vector<std::string> managerFolders() const { return {}; }
+    virtual std::vector<manager::ManagerEntry> managerEntries(List) const { return {}; }
+    // The catalogue the entry actions change; null: the lists only show.
+    virtual manager::ManagerCatalogue* managerCatalogue() { return nullptr; }
+    // The stored folder states of a list ("MMan", "TMan", "PMan" in the settings key).
+    virtual std::optional<std::string> managerState(manager::ListKind) const { return std::nullopt; }
+    virtual void storeManagerState(manager::ListKind, const std::string&) {}
+    // Visibility, names or files of entries changed: the views draw anew.
+    virtual void managerChanged() {}
+    // A Yes/No question; true for Yes.
+    virtual bool ask(const std::string&, const std::string&) { return false; }
+    virtual UnitSystem units() const { return UnitSystem::Metric; }
+    virtual ExportOptions exportOptions() const { return {}; }
+    // A map's calibration reference points written as waypoints; the file, or "" with a reason.
+    virtual std::string exportReferencePoints(const std::string&, std::string* error) {
+        if (error) *error = "not available";
+        return {};
+    }
+    // Texts of an entry: its description and its properties.
+    virtual std::string entryDescription(List, const std::string&) const { return {}; }
+    virtual std::string entryProperties(List, const std::string&) const { return {}; }
 
     // ---- settings and the program ----
     virtual std::string searchPath(int number) const = 0;  // 1..9, "" when unset
