@@ -106,7 +106,7 @@ platform::Menu ManagerContextMenu(ListKind kind) {
 
 ManagerSheetLayout LayOutManagerSheet(platform::Size logical) {
     const int w = std::max(logical.width, 200), h = std::max(logical.height, 240);
-    constexpr int kGap = 4, kHint = 26, kTabs = 32, kOk = 52, kHelp = 32;
+    constexpr int kGap = 4, kHint = 32, kTabs = 32, kOk = 52, kHelp = 32;
     ManagerSheetLayout l;
     l.hint = {kGap, 2, w - kHelp - 2 * kGap, 2 + kHint};
     l.help = {w - kHelp - kGap, 2, w - kGap, 2 + kHint};
@@ -295,7 +295,7 @@ void ManagerSheet::onCommand(int id) {
         case platform::IDCANCEL: close(); return;
         case IDC_MANAGER_RESCAN:
             env_.rescan();
-            for (auto& p : pages_) refresh(p->kind);
+            refreshAll();
             fillSettingsPage();
             return;
         case IDC_MANAGER_SETTINGS:
@@ -384,6 +384,11 @@ ManagerSheet::Chosen ManagerSheet::chosenOf(ListPage& p) {
     return c;
 }
 
+void ManagerSheet::refreshAll() {
+    if (!dialog_) return;
+    for (auto& p : pages_) refresh(p->kind);
+}
+
 void ManagerSheet::fillTree(ListPage& p, const Chosen& chosen) {
     auto* tree = dialog_->get<TreeViewControl>(p.treeId());
     if (!tree) return;
@@ -443,10 +448,18 @@ void ManagerSheet::showFolderOf(ListPage& p, int treeItem) {
 }
 
 void ManagerSheet::fillList(ListPage& p) {
-    // A folder that is gone (or none chosen yet): the first one.
+    // A folder that is gone (or none chosen yet): the first one that holds entries.
     if (!p.hasFolder || !p.tree.findFolder(p.folder)) {
-        p.hasFolder = !p.tree.roots().empty();
-        p.folder = p.hasFolder ? p.tree.roots().front().folder : std::string();
+        p.hasFolder = false;
+        ForEachNode(p.tree.roots(), [&](ManagerNode& n) {
+            if (p.hasFolder || !n.isFolder) return;
+            for (const ManagerNode& c : n.children)
+                if (!c.isFolder) {
+                    p.hasFolder = true;
+                    p.folder = n.folder;
+                    return;
+                }
+        });
     }
     p.listed.clear();
     if (ManagerNode* folder = p.hasFolder ? p.tree.findFolder(p.folder) : nullptr)

@@ -111,6 +111,7 @@ public:
     // Rebuilds a list page from the catalogue, keeping its folder states and
     // the chosen entry.
     void refresh(manager::ListKind kind);
+    void refreshAll();
 
 private:
     struct ListPage;

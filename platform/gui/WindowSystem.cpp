@@ -192,18 +192,21 @@ std::vector<Window*> WindowSystem::paintOrder() const {
     return order;
 }
 
-// A window repaints whole; whatever lies above it and overlaps repaints after it.
+// A window repaints whole; whatever lies above it and overlaps repaints after
+// it, and so do the children of those (a window's paint covers them).
 void WindowSystem::invalidate(Window* w) {
     if (!w || !w->isShown()) return;
     Rect area = w->visibleScreenRect();
-    bool after = false;
+    std::vector<Window*> marked;
     for (Window* o : paintOrder()) {
-        if (o == w) {
-            after = true;
-            o->invalid_ = true;
-        } else if (after && (w->isAncestorOf(o) || o->visibleScreenRect().intersects(area))) {
-            o->invalid_ = true;
+        bool mark = o == w;
+        if (!marked.empty()) {
+            mark = o->visibleScreenRect().intersects(area);
+            for (size_t i = 0; !mark && i < marked.size(); ++i) mark = marked[i]->isAncestorOf(o);
         }
+        if (!mark) continue;
+        o->invalid_ = true;
+        marked.push_back(o);
     }
     dirty_ = true;
 }

@@ -206,6 +206,28 @@ TEST_F(SheetFixture, AFingerHeldOnARowAsksForItsMenuAndTheLiftTapsNothing) {
     EXPECT_EQ(tree->selectedItem(), entry);
 }
 
+// A window below the sheet repaints (the info strip, every tick): the sheet
+// above it repaints over it, and so must every control of the sheet, also
+// those far from the strip, or the sheet's background wipes them out.
+TEST_F(SheetFixture, AWindowBelowThatRepaintsLeavesTheSheetsControlsDrawn) {
+    WindowDesc strip;
+    strip.rect = {0, 0, 240, 20};
+    strip.background = 0x00FF00;
+    Window* below = h.system.create(strip, DefaultWindowProc);
+    ASSERT_NE(below, nullptr);
+    h.system.bringToTop(&dialog->window());
+    sheet->showPage(*dialog, 1);
+    h.pump();
+    auto* list = dialog->get<ListViewControl>(120);
+    const Rect header = list->headerRect(0).offset(list->window().screenRect().left, list->window().screenRect().top);
+    const Point inHeader{header.left + 3, header.top + 3};
+    const uint32_t face = Style::forScale(1).dialogs.face;
+    ASSERT_EQ(testing::Rgb24(h.system.backBuffer(), inHeader.x, inHeader.y), face & 0xFFFFFF);
+    below->invalidate();
+    h.pump();
+    EXPECT_EQ(testing::Rgb24(h.system.backBuffer(), inHeader.x, inHeader.y), face & 0xFFFFFF);
+}
+
 // The popup of TrackPopupMenu, driven by a script as a finger would.
 TEST(TrackPopupMenuTest, ReturnsTheTappedItemAndNothingForATapOutside) {
     Headless h{{320, 480}};
