@@ -208,7 +208,8 @@ TEST_F(SheetFixture, AFingerHeldOnARowAsksForItsMenuAndTheLiftTapsNothing) {
 
 // A window below the sheet repaints (the info strip, every tick): the sheet
 // above it repaints over it, and so must every control of the sheet, also
-// those far from the strip, or the sheet's background wipes them out.
+// those far from the strip, and a box over the sheet, or the sheet's
+// background wipes them out.
 TEST_F(SheetFixture, AWindowBelowThatRepaintsLeavesTheSheetsControlsDrawn) {
     WindowDesc strip;
     strip.rect = {0, 0, 240, 20};
@@ -223,9 +224,30 @@ TEST_F(SheetFixture, AWindowBelowThatRepaintsLeavesTheSheetsControlsDrawn) {
     const Point inHeader{header.left + 3, header.top + 3};
     const uint32_t face = Style::forScale(1).dialogs.face;
     ASSERT_EQ(testing::Rgb24(h.system.backBuffer(), inHeader.x, inHeader.y), face & 0xFFFFFF);
+    // A box over the sheet, away from the strip: the sheet repaints whole, so the box repaints after it.
+    DialogTemplate box;
+    box.caption = "Rename";
+    box.size = {120, 60};
+    Dialog* question = Dialog::createModeless(h.system, box);
+    ASSERT_NE(question, nullptr);
+    h.pump();
+    const Rect boxAt = question->window().screenRect();
+    const Point inCaption{boxAt.left + 100, boxAt.top + 3};
+    // The caption's COLORREF as the pixel holds it (red first).
+    const uint32_t ref = Style::forScale(1).dialogs.highlight;
+    const uint32_t caption = (ref & 0xFF) << 16 | (ref & 0xFF00) | (ref >> 16 & 0xFF);
+    ASSERT_EQ(testing::Rgb24(h.system.backBuffer(), inCaption.x, inCaption.y), caption);
+    ASSERT_FALSE(boxAt.intersects(below->screenRect()));
+
     below->invalidate();
     h.pump();
     EXPECT_EQ(testing::Rgb24(h.system.backBuffer(), inHeader.x, inHeader.y), face & 0xFFFFFF);
+    EXPECT_EQ(testing::Rgb24(h.system.backBuffer(), inCaption.x, inCaption.y), caption);
+    // The same when a part of the screen is uncovered (a closed popup over the strip).
+    h.system.invalidateScreen({0, 0, 40, 10});
+    h.pump();
+    EXPECT_EQ(testing::Rgb24(h.system.backBuffer(), inHeader.x, inHeader.y), face & 0xFFFFFF);
+    EXPECT_EQ(testing::Rgb24(h.system.backBuffer(), inCaption.x, inCaption.y), caption);
 }
 
 // The popup of TrackPopupMenu, driven by a script as a finger would.
