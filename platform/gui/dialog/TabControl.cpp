@@ -1,5 +1,8 @@
 #include "platform/gui/dialog/TabControl.h"
 
+#include <algorithm>
+
+#include "platform/gui/Canvas.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WindowSystem.h"
 
@@ -29,9 +32,26 @@ bool TabControl::setItemText(int index, const std::string& text) {
 Rect TabControl::tabRect(int index) const {
     if (index < 0 || index >= count()) return {};
     Rect all = window_.clientRect();
-    // Equal cells; the last one takes the pixels the division leaves.
-    int left = all.width() * index / count();
-    int right = all.width() * (index + 1) / count();
+    // Equal cells while every title fits one; else each title in bold (as the
+    // selected one is drawn) with a margin and an equal share of the room
+    // left; titles that do not fit even so share the width alike.
+    Canvas measure(window_.system().backBuffer());
+    measure.setFont(font(700));
+    std::vector<int> widths;
+    int sum = 0, widest = 0;
+    for (const auto& t : titles_) {
+        widths.push_back(measure.textExtent(t).width + 4 * look().small + 2 * look().line);
+        sum += widths.back();
+        widest = std::max(widest, widths.back());
+    }
+    if (sum > all.width() || widest <= all.width() / count()) {
+        int left = all.width() * index / count();
+        return {left, all.top, all.width() * (index + 1) / count(), all.bottom};
+    }
+    const int extra = all.width() - sum;
+    int left = 0;
+    for (int i = 0; i < index; ++i) left += widths[i] + extra * (i + 1) / count() - extra * i / count();
+    int right = left + widths[index] + extra * (index + 1) / count() - extra * index / count();
     return {left, all.top, right, all.bottom};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The tab strip of a property sheet: one cell per page title, all of equal
-// width across the control. A tap on a title selects its page and sends
+// The tab strip of a property sheet: one cell per page title across the
+// control, each as wide as its title needs plus an equal share of the rest. A tap on a title selects its page and sends
 // TCN_SELCHANGE (item = the page) to the dialog. The strip sits below the
 // pages, where the handheld platform puts it: the selected tab joins the page.
 #include <string>
