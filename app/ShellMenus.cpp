@@ -383,8 +383,10 @@ void ShellMenus::managerChanged() {
 }
 
 bool ShellMenus::ask(const std::string& text, const std::string& caption) {
+    // The manager asks before it removes: No is the default.
     const int answer = platform::ShowMessageBox(shell_.system_, text, caption,
-                                                platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_TOPMOST);
+                                                platform::MB_YESNO | platform::MB_DEFBUTTON2 | platform::MB_ICONQUESTION |
+                                                    platform::MB_TOPMOST);
     ShellTrace("asked \"%s\": %s", text.c_str(), answer == platform::IDYES ? "yes" : "no");
     return answer == platform::IDYES;
 }

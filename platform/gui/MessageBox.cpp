@@ -85,7 +85,7 @@ int ShowMessageBox(WindowSystem& system, const std::string& text, const std::str
         if (b.id == defaultId) b.style = BS_DEFPUSHBUTTON;
         t.controls.push_back(b);
     }
-    if (scripted) system.setPendingAnswer(scripted);
+    if (scripted) system.returnPendingAnswer(scripted);
     // A box's own buttons all end it; escape means cancel, or no, or OK where that is all there is.
     int cancelId = Offers(set, IDCANCEL) ? IDCANCEL : Offers(set, IDNO) ? IDNO : IDOK;
     int result = Dialog::runModal(system, t, [&set, cancelId](Dialog& d, const Message& m) -> int64_t {

@@ -536,8 +536,9 @@ int WindowSystem::run(const std::function<bool(const Message&)>& filter) {
 }
 
 std::optional<int> WindowSystem::takePendingAnswer() {
-    auto a = pendingAnswer_;
-    pendingAnswer_.reset();
+    if (pendingAnswers_.empty()) return std::nullopt;
+    const int a = pendingAnswers_.front();
+    pendingAnswers_.pop_front();
     return a;
 }
 

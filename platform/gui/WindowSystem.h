@@ -4,6 +4,7 @@
 // routing, accelerator-ready key state, modal loops, scripted input and
 // screenshots. All of it belongs to the UI thread; other threads only post to
 // the loop.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -96,9 +97,13 @@ public:
     void runModal(const Modal& modal);
     Window* modalWindow() const { return modal_.empty() ? nullptr : modal_.back().window; }
     bool answerModal(int answer);
-    // Scripted answer for the next message box or dialog (IDOK, IDCANCEL, IDYES, IDNO).
-    void setPendingAnswer(int answer) { pendingAnswer_ = answer; }
+    // Scripted answers for the next message boxes or dialogs (IDOK, IDCANCEL,
+    // IDYES, IDNO), taken in the order given: a script answers two questions
+    // in a row with two answers.
+    void setPendingAnswer(int answer) { pendingAnswers_.push_back(answer); }
     std::optional<int> takePendingAnswer();
+    // An answer taken but not used yet goes back in front.
+    void returnPendingAnswer(int answer) { pendingAnswers_.push_front(answer); }
     // True while a script still has commands to run (headless modal loops wait for it).
     bool scriptActive() const;
 
@@ -180,7 +185,7 @@ private:
     uint8_t keys_[256] = {};      // as of the messages taken so far
     uint8_t liveKeys_[256] = {};  // as of the input delivered so far
     std::vector<Modal> modal_;
-    std::optional<int> pendingAnswer_;
+    std::deque<int> pendingAnswers_;
     std::unique_ptr<ScriptPlayer> script_;
     ScriptItemLocator* itemLocator_ = nullptr;
     std::string exitScreenshot_;

@@ -223,6 +223,14 @@ TEST_F(ActionsTest, RenameTourAndMapWithItsDescription) {
     EXPECT_FALSE(fs::exists(dir.file("Maps/alps.jpg")));
     EXPECT_TRUE(dialogs.told.empty());
 
+    // A POI list stays one.
+    Put(dir.file("Tour/POI_cafes.TUR"), "cafes");
+    catalogue.files["POI_cafes"] = {dir.file("Tour/POI_cafes.TUR")};
+    ASSERT_TRUE(actions.rename(ListKind::Pois, "POI_cafes", "bakeries"));
+    EXPECT_EQ(Slurp(dir.file("Tour/POI_bakeries.TUR")), "cafes");
+    ASSERT_TRUE(actions.rename(ListKind::Pois, "POI_bakeries", "poi bakeries"));
+    EXPECT_TRUE(fs::exists(dir.file("Tour/poi bakeries.TUR")));
+
     // A typed path stays a name in the same folder.
     ASSERT_TRUE(actions.rename(ListKind::Tours, "ride", "../../ride"));
     EXPECT_TRUE(fs::exists(dir.file("Tour/____ride.TUR")));

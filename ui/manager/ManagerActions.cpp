@@ -85,6 +85,8 @@ bool ManagerActions::rename(ListKind kind, const std::string& name, const std::s
         platform::EqualsNoCase(wanted.substr(wanted.size() - extension.size()), extension))
         wanted.resize(wanted.size() - extension.size());
     if (wanted.empty()) return fail("The new name is empty or holds no usable character.");
+    // A POI list is one by its name: it keeps the "POI" in front.
+    if (kind == ListKind::Pois && !platform::StartsWithNoCase(wanted, "POI")) wanted = "POI_" + wanted;
     const std::string stem = platform::PathStem(files.front());
     if (wanted == stem) return true;
     std::vector<std::string> targets;

@@ -67,9 +67,11 @@ public:
     ManagerActions(ManagerCatalogue& catalogue, ManagerDialogs& dialogs) : catalogue_(catalogue), dialogs_(dialogs) {}
 
     // Gives the entry the typed name (made safe as a file name; a tour file
-    // keeps its extension, a map's files their suffixes). Refuses an existing
-    // name and the tour being recorded; on failure nothing is changed and the
-    // user was told ("Error while renaming %s!"). True when renamed.
+    // keeps its extension, a map's files their suffixes; a POI list keeps the
+    // "POI" in front that makes it one: "POI_" is added when typed without).
+    // Refuses an existing name and the tour being recorded; on failure nothing
+    // is changed and the user was told ("Error while renaming %s!"). True
+    // when renamed.
     bool rename(ListKind kind, const std::string& name, const std::string& typed);
     // Moves the entry's files into the folder (which must exist). Across file
     // systems each file is copied and flushed before its source goes; when a

@@ -265,7 +265,9 @@ void MenuCommands::queryState(UserControls& m, MenuItem& item) {
                })) {
         const manager::ManagerNode* node = list_ ? list_->findFolder(item.data) : nullptr;
         SetCheck(item, node && node->checked, BMP_CHECK_ON, BMP_CHECK_OFF);
-        if (auto it = memory_.find(item.data); it != memory_.end() && name.ends_with("_mem")) item.value = it->second;
+        // The figure follows the folder name; on a narrow screen it takes the second line whole.
+        if (auto it = memory_.find(item.data); it != memory_.end() && name.ends_with("_mem"))
+            item.value = "^" + it->second.substr(it->second.find_first_not_of(' '));
     } else if (EqualsNoCase(name, "tour_entry") || EqualsNoCase(name, "map_entry") || EqualsNoCase(name, "poi_entry")) {
         // Lists are rebuilt when opened; the selection may have moved since.
         const auto list = EqualsNoCase(name, "map_entry") ? MenuEnvironment::List::Maps
@@ -314,13 +316,19 @@ void MenuCommands::storeOpenList() {
 void MenuCommands::addRows(UserControls& m, MenuItem& root, const manager::ManagerNode& node, int depth) {
     const ListRow& row = RowOf(list_->kind());
     if (node.isFolder) {
+        // Sub-folders by their whole path, so that the flat rows still show the tree.
+        const std::string text = depth == 0 || node.folder.empty() ? node.text : platform::ToDevicePath(node.folder);
         char label[600];
-        std::snprintf(label, sizeof label, row.folderLabel, node.text.c_str());
+        std::snprintf(label, sizeof label, row.folderLabel, text.c_str());
         MenuItem* folder = m.addItem(&root, label, "map_togglestate_allchildren", depth == 0 ? row.folderMemState : row.folderState,
                                      BMP_CHECK_OFF);
         folder->data = node.folder;
         if (depth == 0 && !node.folder.empty()) memory_[node.folder] = manager::MemoryFigureOf(node.folder);
-        for (const manager::ManagerNode& child : node.children) addRows(m, root, child, depth + 1);
+        // A folder's own entries come right under its row, its sub-folders after them.
+        for (const manager::ManagerNode& child : node.children)
+            if (!child.isFolder) addRows(m, root, child, depth + 1);
+        for (const manager::ManagerNode& child : node.children)
+            if (child.isFolder) addRows(m, root, child, depth + 1);
         return;
     }
     MenuItem* entry = m.addItem(&root, node.entry.name, row.context, "map_status", BMP_CHECK_OFF);
@@ -386,12 +394,9 @@ bool MenuCommands::openContext(UserControls& m, MenuItem& item) {
         i->data = item.data;
         return i;
     };
-    // The start folder of "Verschieben": where the entry lies.
-    std::string folder = "\\";
-    for (const auto& e : env_.entries(ListOf(kind)))
-        if (e.name == item.data && !e.folder.empty()) folder = e.folder;
+    // "Verschieben" browses from the top, like the other folder browsers, so that every folder can be reached.
     auto addMove = [&](const char* command) {
-        MenuItem* move = m.addItem(&item, FolderBrowserLabel(folder, "Verschieben", "*.-"), command, {}, BMP_FOLDER);
+        MenuItem* move = m.addItem(&item, FolderBrowserLabel("\\", "Verschieben", "*.-"), command, {}, BMP_FOLDER);
         move->secondText.clear();
         return move;
     };
