@@ -4,11 +4,13 @@
 // states written when the sheet closes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "TrekvaneRun.h"
 #include "app/ManagerSheet.h"
+#include "platform/gui/Menu.h"
 #include "tours/Tour.h"
 #include "tours/TourRecorder.h"
 
@@ -59,8 +61,21 @@ struct Screen {
         const int top = rowY(row) + 10;
         return tap(l.list.left + 40 + 10 + 60, top + index * 32 + (pastSeparator ? 9 : 0) + 16);
     }
+    // The tree: a row's expander and check box (depth 0 for a search path).
+    std::string treeExpander(int row, int depth) const {
+        return tap(l.tree.left + 4 + depth * 20 + 12, kCaption + l.tree.top + row * 32 + 16);
+    }
+    std::string treeCheck(int row, int depth) const {
+        return tap(l.tree.left + 4 + depth * 20 + 24 + 2 + 12, kCaption + l.tree.top + row * 32 + 16);
+    }
     std::string ok() const { return tap((l.ok.left + l.ok.right) / 2, kCaption + (l.ok.top + l.ok.bottom) / 2); }
 };
+
+std::optional<bool> Visible(const std::string& path) {
+    Tour tour("t", path);
+    if (!tour.readHeader()) return std::nullopt;
+    return tour.visible() != 0;
+}
 
 // The names each "manager list 1" trace line showed, with its header.
 std::vector<std::string> TourLists(const std::string& trace) {
@@ -69,6 +84,24 @@ std::vector<std::string> TourLists(const std::string& trace) {
     for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1))
         out.push_back(trace.substr(at + key.size(), trace.find('\n', at) - at - key.size()));
     return out;
+}
+
+// The entry menus of the three lists with the string table's texts, in order.
+TEST(ManagerSheetMenus, EachListHasItsItemsInOrder) {
+    struct Case {
+        manager::ListKind kind;
+        const char* want;
+    };
+    const Case cases[] = {
+        {manager::ListKind::Maps, "Rename|Move|-|On/Off|Sort"},
+        {manager::ListKind::Pois, "Rename|Delete|Move|-|On/Off|Export|Sort"},
+        {manager::ListKind::Tours, "Rename|Delete|Move|-|On/Off|Export|Calculate distance|Sort"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        for (const auto& item : ManagerContextMenu(c.kind).items()) got += (got.empty() ? "" : "|") + (item.separator ? "-" : item.text);
+        EXPECT_EQ(got, c.want) << "list " << static_cast<int>(c.kind);
+    }
 }
 
 TEST(ManagerSheetProcess, FourTapsOnTheSortHeaderReturnToAscendingNamesAndTheLengthColumnSorts) {
@@ -159,6 +192,49 @@ TEST(ManagerSheetProcess, RenameThroughTheContextMenuRenamesTheFileAndRefusesATa
     EXPECT_TRUE(Contains(errors, "Error while renaming walk!")) << errors;
     EXPECT_TRUE(fs::exists(root + "/Tour/walk.TUR"));
     EXPECT_EQ(fs::file_size(root + "/Tour/walk.TUR"), fs::file_size(root + "/Tour/Sunday.TUR"));
+}
+
+TEST(ManagerSheetProcess, ExportWritesTheChosenFormatsAndTheTreeBoxesSwitchVisibility) {
+    Trekvane t;
+    t.seed({});
+    const std::string root = t.dir() + "/root";
+    WriteTour(root + "/Tour/walk.TUR", 4);
+    WriteTour(root + "/Tour/ride.TUR", 3);
+    ASSERT_EQ(Visible(root + "/Tour/walk.TUR"), std::optional<bool>(true));
+    Screen s;
+    std::vector<std::string> script = {"wait 300", "command 40018", s.tab(1)};
+    // walk (row 1): Export, KML ticked beside GPX in the options dialog (centred, 230 x 236 below its caption).
+    for (const auto& l : s.hold(1)) script.push_back(l);
+    script.push_back(s.menuItem(1, 4, true));
+    const int left = (480 - 230) / 2, top = (640 - 236 - 26) / 2 + 26;
+    script.push_back(Screen::tap(left + 170, top + 44));
+    script.push_back("screenshot " + t.dir() + "/export.png");
+    script.push_back(Screen::tap(left + 60, top + 204));
+    // The tree: "\" (row 0), "Tour" (row 1) opened, then ride (row 2) and walk (row 3).
+    script.push_back(s.treeExpander(1, 1));
+    script.push_back(s.treeCheck(3, 2));  // walk off
+    script.push_back("screenshot " + t.dir() + "/tree.png");
+    script.push_back(s.treeCheck(1, 1));  // the folder: everything below it the other way
+    script.push_back(s.ok());
+    t.start(script, {"--gps", "file:/dev/null@1"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string trace = ReadFile(t.trace());
+    const std::string errors = t.errors();
+
+    // GPX (on by default) and KML, beside the tour, each reported as written.
+    EXPECT_TRUE(fs::exists(root + "/Tour/walk.GPX"));
+    EXPECT_TRUE(fs::exists(root + "/Tour/walk.KML"));
+    EXPECT_FALSE(fs::exists(root + "/Tour/walk.LOC"));
+    EXPECT_TRUE(Contains(errors, "4 points exported to " + root + "/Tour/walk.GPX!")) << errors;
+    EXPECT_TRUE(Contains(errors, "exported to " + root + "/Tour/walk.KML!")) << errors;
+    EXPECT_TRUE(Contains(ReadFile(root + "/Tour/walk.KML"), "<kml")) << "a KML file, not a copy of the GPX";
+
+    // walk was switched off, then the folder box (ticked while ride showed)
+    // switched everything below it off.
+    EXPECT_TRUE(Contains(trace, "manager visible walk 0")) << trace;
+    EXPECT_TRUE(Contains(trace, "manager visible Tour 0")) << trace;
+    EXPECT_EQ(Visible(root + "/Tour/walk.TUR"), std::optional<bool>(false));
+    EXPECT_EQ(Visible(root + "/Tour/ride.TUR"), std::optional<bool>(false));
 }
 
 }  // namespace
