@@ -99,7 +99,8 @@ TEST(ManagerSheetMenus, EachListHasItsItemsInOrder) {
     };
     for (const Case& c : cases) {
         std::string got;
-        for (const auto& item : ManagerContextMenu(c.kind).items()) got += (got.empty() ? "" : "|") + (item.separator ? "-" : item.text);
+        const platform::Menu menu = ManagerContextMenu(c.kind);
+        for (const auto& item : menu.items()) got += (got.empty() ? "" : "|") + (item.separator ? "-" : item.text);
         EXPECT_EQ(got, c.want) << "list " << static_cast<int>(c.kind);
     }
 }
