@@ -10,6 +10,7 @@
 #include "platform/gui/Menu.h"
 #include "platform/gui/Script.h"
 #include "platform/gui/Style.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/dialog/ListControls.h"
 #include "platform/gui/dialog/PropertySheet.h"
 #include "platform/gui/dialog/TabControl.h"
@@ -248,6 +249,25 @@ TEST_F(SheetFixture, AWindowBelowThatRepaintsLeavesTheSheetsControlsDrawn) {
     h.pump();
     EXPECT_EQ(testing::Rgb24(h.system.backBuffer(), inHeader.x, inHeader.y), face & 0xFFFFFF);
     EXPECT_EQ(testing::Rgb24(h.system.backBuffer(), inCaption.x, inCaption.y), caption);
+}
+
+// A dialog opened over the sheet takes the keys, even when its procedure
+// chooses no control: else the arrows and return went to the sheet's list.
+TEST_F(SheetFixture, ADialogOverTheSheetTakesTheKeys) {
+    sheet->showPage(*dialog, 1);
+    auto* list = dialog->get<ListViewControl>(120);
+    h.system.setFocus(&list->window());
+    DialogTemplate t;
+    t.caption = "Move";
+    t.size = {200, 120};
+    t.controls = {{ControlKind::ListBox, 5, {4, 4, 196, 80}, "", 0, 0, {"a", "b", "c"}}};
+    Dialog* over = Dialog::createModeless(h.system, t);
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(h.system.focus(), &over->control(5)->window());
+    h.system.key(VK_DOWN, true);
+    h.pump();
+    EXPECT_EQ(over->get<ListBoxControl>(5)->curSel(), 0);
+    EXPECT_EQ(list->curSel(), -1);
 }
 
 // The popup of TrackPopupMenu, driven by a script as a finger would.
