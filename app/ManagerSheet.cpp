@@ -228,6 +228,7 @@ bool ManagerSheet::open(ManagerPage page) {
     for (const PageRow& row : kPages) {
         ListPage& p = pageOf(row.kind);
         p.hasFolder = false;
+        p.treeFailed = false;
         p.tree = {};  // built anew from the stored states: the own menus may have changed them
         // The tree control is made with the window; without it the page cannot list anything.
         if (!dialog_->get<TreeViewControl>(p.treeId())) {
