@@ -49,12 +49,11 @@ struct PageRow {
     uint32_t titleId;  // 0: a fixed title
     const char* title;
     uint32_t hintId, helpId;
-    const char* nameHeader;  // the header of a list without sorting
 };
 constexpr PageRow kPages[] = {
-    {ListKind::Maps, 40184, "Map", 40176, 40177, "Map"},
-    {ListKind::Tours, 0, "Tour", 40178, 40179, nullptr},
-    {ListKind::Pois, 0, "POI's", 40223, 40224, nullptr},
+    {ListKind::Maps, 40184, "Map", 40176, 40177},
+    {ListKind::Tours, 0, "Tour", 40178, 40179},
+    {ListKind::Pois, 0, "POI's", 40223, 40224},
 };
 
 // The columns of a page's list view.
@@ -138,7 +137,6 @@ struct ManagerSheet::ListPage {
 
     int treeId() const { return IDC_MANAGER_TREE + static_cast<int>(kind); }
     int listId() const { return IDC_MANAGER_LIST + static_cast<int>(kind); }
-    bool sorts() const { return kind != ListKind::Maps; }
     bool coloured() const { return kind != ListKind::Maps; }
 };
 
@@ -193,7 +191,7 @@ bool ManagerSheet::open(ManagerPage page) {
         const int width = layout_.list.width() - 4;
         std::vector<std::string> columns;
         if (row.kind == ListKind::Maps) {
-            columns = {std::string(row.nameHeader) + ":" + std::to_string(width - 80), "Date:80"};
+            columns = {"Name:" + std::to_string(width - 80), "Date:80"};
         } else {
             const int third = row.kind == ListKind::Tours ? 76 : 80;
             const int date = row.kind == ListKind::Tours && layout_.wide ? 80 : 0;
@@ -364,7 +362,7 @@ void ManagerSheet::refresh(ListKind kind) {
     if (!first) env_.storeStateText(kind, state);
     p.tree = manager::ManagerTree::Build(kind, env_.topFolders(), env_.entries(kind));
     if (!state.empty()) p.tree.applyStateText(state);
-    if (p.sorts()) manager::SortTree(p.tree, p.sortMode);
+    manager::SortTree(p.tree, p.sortMode);
     // Lengths of entries that are gone are forgotten.
     for (auto it = p.lengths.begin(); it != p.lengths.end();)
         it = p.tree.findEntry(it->first) ? std::next(it) : p.lengths.erase(it);
@@ -478,7 +476,7 @@ void ManagerSheet::sortList(ListPage& p) {
             lengths.push_back(it == p.lengths.end() ? -1.0 : it->second);
         }
         manager::SortByLength(p.listed, lengths, p.thirdDown);
-    } else if (p.sorts()) {
+    } else {
         manager::SortEntries(p.listed, p.sortMode);
     }
     setHeaders(p);
@@ -505,14 +503,14 @@ void ManagerSheet::sortList(ListPage& p) {
 
 void ManagerSheet::setHeaders(ListPage& p) {
     auto* list = dialog_ ? dialog_->get<ListViewControl>(p.listId()) : nullptr;
-    if (!list || !p.sorts()) return;
+    if (!list) return;
     list->setColumnTitle(kName, manager::SortHeaderText(p.kind, p.sortMode));
+    if (p.kind == ListKind::Maps) return;  // name and date only
     const std::string third = p.kind == ListKind::Tours ? "Length" : "Date";
     list->setColumnTitle(kThird, p.byThird ? third + (p.thirdDown ? " v" : " ^") : third);
 }
 
 void ManagerSheet::headerTapped(ListPage& p, int column) {
-    if (!p.sorts()) return;
     if (column == kName) {
         p.sortMode = manager::NextSortMode(p.sortMode);
         p.byThird = false;
