@@ -175,6 +175,7 @@ bool ManagerSheet::open(ManagerPage page) {
     const platform::Size screen = system.screenSize();
     const int caption = platform::Style::forScale(s).dialogs.caption;
     layout_ = LayOutManagerSheet({screen.width / s, (screen.height - caption) / s});
+    laidOutFor_ = screen;
 
     std::vector<platform::PropertyPage> pages;
     for (const PageRow& row : kPages) {
@@ -278,6 +279,19 @@ int64_t ManagerSheet::proc(Dialog& d, const Message& m) {
         case platform::WM_COMMAND:
             onCommand(static_cast<int>(platform::LoWord(m.wParam)));
             return 1;  // the sheet ends only by close()
+        case platform::WM_SETTINGCHANGE:
+            // The display turned or the window changed its size: the sheet is
+            // laid out anew on the page it showed, its folder states kept.
+            if (m.wParam == platform::SETTINGCHANGE_RESET && env_.system().screenSize() != laidOutFor_ && dialog_ == &d) {
+                const ManagerPage shown = page();
+                storeStates();
+                dialog_ = nullptr;
+                env_.setModeless(nullptr);
+                d.end(platform::IDCANCEL);
+                env_.trace("manager laid out anew");
+                open(shown);
+            }
+            return 0;
         case platform::WM_DESTROY:
             if (dialog_ == &d) {
                 dialog_ = nullptr;

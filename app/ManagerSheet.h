@@ -151,6 +151,7 @@ private:
     std::unique_ptr<platform::PropertySheet> sheet_;
     platform::Dialog* dialog_ = nullptr;
     ManagerSheetLayout layout_;
+    platform::Size laidOutFor_;  // the screen the layout was made for
     std::vector<std::unique_ptr<ListPage>> pages_;
 };
 
