@@ -77,6 +77,14 @@ std::optional<bool> Visible(const std::string& path) {
     return tour.visible() != 0;
 }
 
+// Keeps a screenshot for a look: <build>/app-shots/manager-NAME.png.
+void Keep(const std::string& shot, const std::string& name) {
+    const std::string kept = std::string(TREK_BIN_DIR) + "/../app-shots";
+    fs::create_directories(kept);
+    std::error_code ec;
+    fs::copy_file(shot, kept + "/manager-" + name + ".png", fs::copy_options::overwrite_existing, ec);
+}
+
 // The names each "manager list 1" trace line showed, with its header.
 std::vector<std::string> TourLists(const std::string& trace) {
     std::vector<std::string> out;
@@ -154,6 +162,7 @@ TEST(ManagerSheetProcess, FourTapsOnTheSortHeaderReturnToAscendingNamesAndTheLen
     EXPECT_TRUE(Contains(trace, "manager closed")) << trace;
     EXPECT_TRUE(Contains(trace, "manager state TMan=\\;11(Tour;1")) << trace;
     EXPECT_TRUE(Contains(ReadFile(t.registry()), "\"TMan\"=")) << ReadFile(t.registry());
+    Keep(t.dir() + "/lengths.png", "lengths");
 }
 
 TEST(ManagerSheetProcess, RenameThroughTheContextMenuRenamesTheFileAndRefusesATakenName) {
@@ -193,6 +202,7 @@ TEST(ManagerSheetProcess, RenameThroughTheContextMenuRenamesTheFileAndRefusesATa
     EXPECT_TRUE(Contains(errors, "Error while renaming walk!")) << errors;
     EXPECT_TRUE(fs::exists(root + "/Tour/walk.TUR"));
     EXPECT_EQ(fs::file_size(root + "/Tour/walk.TUR"), fs::file_size(root + "/Tour/Sunday.TUR"));
+    Keep(t.dir() + "/rename.png", "rename");
 }
 
 TEST(ManagerSheetProcess, ExportWritesTheChosenFormatsAndTheTreeBoxesSwitchVisibility) {
@@ -236,6 +246,8 @@ TEST(ManagerSheetProcess, ExportWritesTheChosenFormatsAndTheTreeBoxesSwitchVisib
     EXPECT_TRUE(Contains(trace, "manager visible Tour 0")) << trace;
     EXPECT_EQ(Visible(root + "/Tour/walk.TUR"), std::optional<bool>(false));
     EXPECT_EQ(Visible(root + "/Tour/ride.TUR"), std::optional<bool>(false));
+    Keep(t.dir() + "/export.png", "export");
+    Keep(t.dir() + "/tree.png", "tree");
 }
 
 }  // namespace
