@@ -167,13 +167,13 @@ std::optional<std::string> RunTrackPoiDialog(platform::WindowSystem& system, con
 }
 
 std::optional<size_t> RunChoiceListDialog(platform::WindowSystem& system, const std::string& caption,
-                                          const std::vector<std::string>& labels) {
+                                          const std::vector<std::string>& labels, const std::string& okText) {
     DialogTemplate t;
     t.caption = caption;
     t.size = {230, 300};
     t.controls = {
         {ControlKind::ListBox, IDC_TIMESTAMP_LIST, {6, 6, 224, 248}},
-        {ControlKind::Button, platform::IDOK, {6, 254, 113, 294}, "Go to", platform::BS_DEFPUSHBUTTON},
+        {ControlKind::Button, platform::IDOK, {6, 254, 113, 294}, okText, platform::BS_DEFPUSHBUTTON},
         {ControlKind::Button, platform::IDCANCEL, {117, 254, 224, 294}, "Cancel"},
     };
     int chosen = -1;
@@ -189,6 +189,32 @@ std::optional<size_t> RunChoiceListDialog(platform::WindowSystem& system, const 
     });
     if (result != platform::IDOK || chosen < 0 || static_cast<size_t>(chosen) >= labels.size()) return std::nullopt;
     return static_cast<size_t>(chosen);
+}
+
+std::optional<std::string> RunNameDialog(platform::WindowSystem& system, const std::string& caption,
+                                         const std::string& prompt, const std::string& initial) {
+    DialogTemplate t;
+    t.caption = caption;
+    t.size = {230, 150};
+    t.controls = {
+        {ControlKind::Static, 100, {8, 8, 222, 30}, prompt},
+        {ControlKind::Edit, IDC_NAME_EDIT, {8, 34, 222, 66}, initial},
+        {ControlKind::Button, platform::IDOK, {8, 100, 112, 140}, "OK", platform::BS_DEFPUSHBUTTON},
+        {ControlKind::Button, platform::IDCANCEL, {118, 100, 222, 140}, "Cancel"},
+    };
+    std::string typed;
+    int result = Dialog::runModal(system, t, [&](Dialog& d, const Message& m) -> int64_t {
+        if (m.message == platform::WM_INITDIALOG) {
+            // The field takes the keys at once, its caret after the old name.
+            d.setFocus(IDC_NAME_EDIT);
+            d.setItemText(IDC_NAME_EDIT, initial);
+            return 0;
+        }
+        if (m.message == platform::WM_COMMAND && platform::LoWord(m.wParam) == platform::IDOK) typed = d.itemText(IDC_NAME_EDIT);
+        return 0;
+    });
+    if (result != platform::IDOK) return std::nullopt;
+    return typed;
 }
 
 std::optional<uint32_t> RunTime2PosDialog(platform::WindowSystem& system, uint32_t start) {

@@ -25,6 +25,7 @@ enum : int {
     IDC_TIMESTAMP_LIST = 125,
     IDC_TIME2POS_DATE = 221,
     IDC_TIME2POS_TIME = 222,
+    IDC_NAME_EDIT = 1146,
 };
 
 // "T2026-12-13_14-05": the name a new tour is offered, from the local time.
@@ -54,7 +55,12 @@ std::optional<std::string> RunTrackPoiDialog(platform::WindowSystem& system, con
 // A list to choose one row from (dialog 124 of timestamps, the POI list):
 // the index chosen.
 std::optional<size_t> RunChoiceListDialog(platform::WindowSystem& system, const std::string& caption,
-                                          const std::vector<std::string>& labels);
+                                          const std::vector<std::string>& labels, const std::string& okText = "Go to");
+
+// A name to type, starting with `initial` (the caret after it): what was typed
+// when confirmed, nullopt when cancelled.
+std::optional<std::string> RunNameDialog(platform::WindowSystem& system, const std::string& caption,
+                                         const std::string& prompt, const std::string& initial);
 
 // Time2Pos: a date and time (tour time), starting at `start`.
 std::optional<uint32_t> RunTime2PosDialog(platform::WindowSystem& system, uint32_t start);

@@ -11,6 +11,7 @@
 #include "app/Georeferencing.h"
 #include "app/GpsSettingsDialog.h"
 #include "app/KeyHandler.h"
+#include "app/ManagerSheet.h"
 #include "app/NativeDialogs.h"
 #include "app/SettingsValues.h"
 #include "tours/TourLookups.h"
@@ -662,6 +663,7 @@ void Shell::reloadCatalogue(bool rescanSymbols, const std::string& rememberedMap
         if (TrackingViewBase* t = host_.trackingView(panes[i]); t && !shown[i].empty())
             t->restoreMapPosition(t->mapPosition(), shown[i]);
     ShellTrace("catalogue loaded");
+    if (managerSheet_) managerSheet_->refreshAll();  // an open sheet lists what is there now
 }
 
 void Shell::scanPoiSymbols() {
@@ -966,7 +968,7 @@ void Shell::onCommand(int id) {
         case ID_CMD_POIS: showPoisHere(); return;
         case ID_CMD_SAVE_OSM: saveOfflineRegion(); return;
         case ID_CMD_TILE_ERROR: showTileError(); return;
-        case ID_CMD_MANAGER: toggleManagerList(); return;
+        case ID_CMD_MANAGER: openManagerSheet(); return;
         case ID_CMD_OPTIONS: openSettings(); return;
         case ID_CMD_IMPORT_TOUR: openFiles(UiString(kStringTourFilter), false, "Import Tour"); return;
         case ID_CMD_OPEN: openFiles(UiString(kStringOpenFilter), true, "Open tour or map"); return;
@@ -1352,6 +1354,7 @@ void Shell::onDestroy() {
         return;
     }
     main_->killTimer(TIMER_TICK);
+    managerSheet_.reset();  // stores its folder states with the other settings
     if (TrackingViewBase* t = host_.currentTrackingView()) settings_.saveMapPosition(t->mapPosition(), t->selectedMap());
     settings_.saveAll(true);
     // (No tour plan is kept between runs, so none is discarded here.)

@@ -35,6 +35,8 @@ class GpsConnection;
 class TourImport;
 class ShellImportObserver;
 class FullScreenCorner;
+class ManagerSheet;
+class ManagerSheetEnvironment;
 
 // Private messages of our own, beyond the receiver's.
 enum : uint32_t {
@@ -242,6 +244,9 @@ private:
     void notTourOrMap(const std::string& path);  // 30, or wider when the language's "Dim" needs it
     void showRecordedTour(bool on);
     void runDeferredCloses();
+    // The native manager sheet and what it asks of the shell (ShellManager.cpp).
+    class ManagerHost;
+    void openManagerSheet();
 
     platform::WindowSystem& system_;
     Settings& settings_;
@@ -272,6 +277,8 @@ private:
     std::vector<std::unique_ptr<TourImport>> imports_;
     platform::DynamicLibrary navWheel_;
     ReconnectWorker reconnects_{[this] { reconnectNow(); }};
+    std::unique_ptr<ManagerSheetEnvironment> managerEnv_;
+    std::unique_ptr<ManagerSheet> managerSheet_;  // after its environment: it goes first
 
     // state
     std::atomic<bool> starting_{true};

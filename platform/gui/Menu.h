@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/Geometry.h"
+
 namespace trek::platform {
+
+class WindowSystem;
 
 struct MenuItem {
     int id = 0;            // 0 for a separator
@@ -44,5 +48,18 @@ private:
     std::string title_;
     std::vector<MenuItem> items_;
 };
+
+// Where a context menu of the given size opens for a finger at tap (screen
+// pixels): away from the left and top edges (more than 120 and 80 pixels,
+// times the display scale) its bottom-right corner stands 10 pixels left of
+// and above the finger, so that the hand does not cover it; near those edges
+// its top-left corner stands 10 pixels right of and below. A menu that would
+// leave the screen is moved back onto it.
+Point ContextMenuOrigin(Point tap, Size menu, Size screen, int scale);
+
+// TrackPopupMenu with TPM_RETURNCMD: shows menu at tap until the user chooses
+// an item (its id is returned) or taps outside, presses escape or a script
+// answers cancel (0). Headless without a running script it returns 0 at once.
+int TrackPopupMenu(WindowSystem& system, const Menu& menu, Point tap);
 
 }  // namespace trek::platform

@@ -192,18 +192,28 @@ std::vector<Window*> WindowSystem::paintOrder() const {
     return order;
 }
 
-// A window repaints whole; whatever lies above it and overlaps repaints after it.
+// A window repaints whole; whatever lies above it and overlaps repaints after
+// it. A window marked so repaints whole as well: its children and whatever
+// lies above it in turn repaint too (a dialog over a sheet over the info strip).
 void WindowSystem::invalidate(Window* w) {
     if (!w || !w->isShown()) return;
-    Rect area = w->visibleScreenRect();
-    bool after = false;
+    markFrom(w, w->visibleScreenRect());
+}
+
+void WindowSystem::markFrom(Window* first, Rect area) {
+    std::vector<Window*> marked;
+    bool started = first == nullptr;
     for (Window* o : paintOrder()) {
-        if (o == w) {
-            after = true;
-            o->invalid_ = true;
-        } else if (after && (w->isAncestorOf(o) || o->visibleScreenRect().intersects(area))) {
-            o->invalid_ = true;
+        bool mark = o == first;
+        if (started && !mark) {
+            mark = o->visibleScreenRect().intersects(area);
+            for (size_t i = 0; !mark && i < marked.size(); ++i) mark = marked[i]->isAncestorOf(o);
         }
+        started = started || mark;
+        if (!mark) continue;
+        o->invalid_ = true;
+        marked.push_back(o);
+        area = area.unite(o->visibleScreenRect());
     }
     dirty_ = true;
 }
@@ -212,17 +222,7 @@ void WindowSystem::invalidateScreen(const Rect& rect) {
     Rect area = rect.intersect(screenRect());
     if (area.empty()) return;
     desktopDirty_ = desktopDirty_.unite(area);
-    // A window repaints whole, erasing its children's pixels with its
-    // background: they repaint too (the "Info" strip under a closed box).
-    std::vector<Window*> marked;
-    for (Window* o : paintOrder()) {
-        bool mark = o->visibleScreenRect().intersects(area);
-        for (size_t i = 0; !mark && i < marked.size(); ++i) mark = marked[i]->isAncestorOf(o);
-        if (!mark) continue;
-        o->invalid_ = true;
-        marked.push_back(o);
-    }
-    dirty_ = true;
+    markFrom(nullptr, area);
 }
 
 bool WindowSystem::hasInvalid() const {

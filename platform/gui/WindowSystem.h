@@ -149,6 +149,9 @@ public:
 private:
     std::vector<Window*> paintOrder() const;
     void collectPaintOrder(Window* w, std::vector<Window*>& out) const;
+    // Marks first (or, without one, whatever meets area) and every window
+    // painted after it that overlaps what is marked so far, or lies inside it.
+    void markFrom(Window* first, Rect area);
     bool nextPaint(Message& out);
     void erase(Window* w);
     void present();

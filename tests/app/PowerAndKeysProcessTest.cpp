@@ -175,7 +175,7 @@ TEST(NativeCommandsProcess, EachCommandDoesWhatItsRowSays) {
         {{"command 219"}, "destination guidance on"},
         {{"command 40330", "command 1158"}, "split variant 1"},  // only in a split layout
         {{"command 2079"}, "kilometre marks on"},
-        {{"command 40018"}, "manager lists"},
+        {{"command 40018"}, "manager open 0"},  // the native manager sheet
         {{"command 40054"}, "settings pages"},
         {{"command 40005"}, "layout 40005"},
         {{"command 40126"}, "full screen on"},

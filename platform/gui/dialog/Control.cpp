@@ -51,6 +51,7 @@ int64_t Control::handle(const Message& m) {
         case WM_KEYDOWN: keyDown(static_cast<uint32_t>(m.wParam)); return 0;
         case WM_CHAR: charInput(static_cast<char32_t>(m.wParam)); return 0;
         case WM_MOUSEWHEEL: wheel(WheelDelta(m.wParam)); return 0;
+        case WM_TIMER: timer(static_cast<uint32_t>(m.wParam)); return 0;
         case WM_SETFOCUS: focusChanged(true); return 0;
         case WM_KILLFOCUS: focusChanged(false); return 0;
         case WM_CAPTURECHANGED:

@@ -17,7 +17,15 @@ class Dialog;
 
 enum class ControlKind {
     Static, Edit, Button, CheckBox, Radio, ComboBox, ListBox, ListView, TreeView, DateField, TimeField,
-    ProgressBar, ScrollBar,
+    ProgressBar, ScrollBar, Tab,
+};
+
+// Notifications of the kit's lists and tab strip beyond the common ones
+// (platform values where one exists).
+enum : int32_t {
+    NM_RCLICK = -5,         // a finger held on a row: item, subItem = column, left/top = the screen point
+    LVN_COLUMNCLICK = -108, // a tap on a list-view header: subItem = the column
+    TCN_SELCHANGE = -551,   // the tab strip's page changed: item = the new page
 };
 
 // Control styles the kit understands (Win32 values where one exists).
@@ -78,6 +86,7 @@ protected:
     virtual void charInput(char32_t) {}
     virtual void wheel(int) {}
     virtual void focusChanged(bool) { invalidate(); }
+    virtual void timer(uint32_t /*id*/) {}
 
     void notify(uint32_t code);          // WM_COMMAND to the dialog
     int64_t notify(NotifyHeader& header);  // WM_NOTIFY to the dialog

@@ -10,6 +10,7 @@
 #include "platform/gui/dialog/DateTimeControl.h"
 #include "platform/gui/dialog/ListControls.h"
 #include "platform/gui/dialog/RangeControls.h"
+#include "platform/gui/dialog/TabControl.h"
 #include "platform/gui/dialog/TextControls.h"
 #include "platform/gui/dialog/TreeViewControl.h"
 
@@ -44,6 +45,7 @@ const ControlClass kControlClasses[] = {
     {ControlKind::TimeField, "SysDateTimePick32", Make<DateTimeControl>},
     {ControlKind::ProgressBar, "msctls_progress32", Make<ProgressBarControl>},
     {ControlKind::ScrollBar, "SCROLLBAR", Make<ScrollBarControl>},
+    {ControlKind::Tab, "SysTabControl32", Make<TabControl>},
 };
 
 const ControlClass* ClassOf(ControlKind kind) {
@@ -153,8 +155,12 @@ bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
         order_.push_back(raw);
         controls_[ct.id] = std::move(control);
     }
-    if (window_->send(WM_INITDIALOG, 0, initParam) != 0 || !system_.focus()) {
-        // As on the platform: a non-zero answer lets the dialog choose the first control that takes focus.
+    const bool chooseFocus = window_->send(WM_INITDIALOG, 0, initParam) != 0;
+    Window* focus = system_.focus();
+    if (chooseFocus || !focus || (focus != window_ && !window_->isAncestorOf(focus))) {
+        // As on the platform: a non-zero answer lets the dialog choose the first
+        // control that takes focus. Keys never stay with the window behind a new
+        // dialog (a list box over the manager sheet took the sheet's keys).
         for (Control* c : order_)
             if (c->takesFocus() && c->enabled()) {
                 system_.setFocus(&c->window());

@@ -18,6 +18,12 @@ Rect RowListControl::rowRect(int row) const {
 
 int RowListControl::topRow() const { return scroll_ / rowHeight(); }
 
+int RowListControl::rowAt(Point p) const {
+    if (p.y < headerHeight() || p.y >= window_.clientRect().bottom) return -1;
+    int row = (p.y - headerHeight() + scroll_) / rowHeight();
+    return row >= 0 && row < count() ? row : -1;
+}
+
 void RowListControl::clampScroll() {
     int visible = window_.clientRect().height() - headerHeight();
     int total = count() * rowHeight();
@@ -67,12 +73,26 @@ void RowListControl::mouseDown(Point p) {
     downAt_ = p;
     downScroll_ = scroll_;
     dragging_ = false;
+    held_ = false;
     window_.system().setCapture(&window_);
+    if (rowAt(p) >= 0) window_.setTimer(kHoldTimer, kHoldMs);
+}
+
+void RowListControl::timer(uint32_t id) {
+    if (id != kHoldTimer) return;
+    window_.killTimer(kHoldTimer);
+    if (dragging_ || window_.system().capture() != &window_) return;
+    // The menu that follows takes the finger: the lift belongs to it.
+    held_ = true;
+    window_.system().releaseCapture();
+    held(downAt_);
 }
 
 void RowListControl::mouseMove(Point p, bool down) {
     if (!down || window_.system().capture() != &window_) return;
-    if (!dragging_ && std::abs(p.y - downAt_.y) < look().dragSlop) return;
+    const int dx = std::abs(p.x - downAt_.x), dy = std::abs(p.y - downAt_.y);
+    if (dx >= look().dragSlop || dy >= look().dragSlop) window_.killTimer(kHoldTimer);  // not held
+    if (!dragging_ && dy < look().dragSlop) return;
     dragging_ = true;
     scroll_ = downScroll_ - (p.y - downAt_.y);
     clampScroll();
@@ -80,9 +100,10 @@ void RowListControl::mouseMove(Point p, bool down) {
 }
 
 void RowListControl::mouseUp(Point p) {
+    window_.killTimer(kHoldTimer);
     if (window_.system().capture() != &window_) return;
     window_.system().releaseCapture();
-    if (dragging_ || p.y < headerHeight()) return;
+    if (dragging_ || held_ || p.y < headerHeight()) return;
     int row = (p.y - headerHeight() + scroll_) / rowHeight();
     if (p.y >= 0 && row < count()) tapRow(row);
 }
@@ -393,6 +414,73 @@ std::string ListViewControl::cellText(int row, int column) {
     return text;
 }
 
+bool ListViewControl::setColumnTitle(int column, const std::string& title) {
+    if (column < 0 || column >= static_cast<int>(columns_.size())) return false;
+    columns_[column].title = title;
+    invalidate();
+    return true;
+}
+
+Rect ListViewControl::headerRect(int column) const {
+    if (column < 0 || column >= static_cast<int>(columns_.size())) return {};
+    int x = 0;
+    for (int i = 0; i < column; ++i) x += columns_[i].width * s();
+    return {x, 0, x + columns_[column].width * s(), headerHeight()};
+}
+
+int ListViewControl::columnAt(int x) const {
+    int left = 0;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        int right = left + columns_[i].width * s();
+        if (x >= left && x < right) return static_cast<int>(i);
+        left = right;
+    }
+    // Without columns the one text fills the row.
+    return columns_.empty() && x >= 0 ? 0 : -1;
+}
+
+void ListViewControl::tapHeader(int column) {
+    if (column < 0 || column >= static_cast<int>(columns_.size()) || !enabled()) return;
+    NotifyHeader n;
+    n.code = LVN_COLUMNCLICK;
+    n.subItem = column;
+    notify(n);
+}
+
+void ListViewControl::tapCell(int row, int column) {
+    if (row < 0 || row >= count() || !enabled()) return;
+    tapRow(row);
+    NotifyHeader n;
+    n.code = NM_CLICK;
+    n.item = row;
+    n.subItem = column;
+    notify(n);
+}
+
+void ListViewControl::mouseUp(Point p) {
+    window_.killTimer(kHoldTimer);
+    if (window_.system().capture() != &window_) return;
+    window_.system().releaseCapture();
+    if (dragging_ || held_) return;
+    if (p.y >= 0 && p.y < headerHeight() && downAt_.y < headerHeight()) return tapHeader(columnAt(p.x));
+    int row = rowAt(p);
+    if (row >= 0 && row == rowAt(downAt_)) tapCell(row, columnAt(p.x));
+}
+
+void ListViewControl::held(Point p) {
+    int row = rowAt(p);
+    if (row < 0) return;
+    tapRow(row);
+    Point screen = window_.toScreen(p);
+    NotifyHeader n;
+    n.code = NM_RCLICK;
+    n.item = row;
+    n.subItem = columnAt(p.x);
+    n.left = screen.x;
+    n.top = screen.y;
+    notify(n);
+}
+
 void ListViewControl::paintHeader(Canvas& c) {
     Rect all = window_.clientRect();
     Rect header{1, 1, all.right - 1, headerHeight()};
@@ -410,13 +498,19 @@ void ListViewControl::paintHeader(Canvas& c) {
     c.setFont(font());
 }
 
-void ListViewControl::paintRow(Canvas& c, int row, const Rect& r, bool) {
+void ListViewControl::setCellPainter(CellPainter painter) {
+    painter_ = std::move(painter);
+    invalidate();
+}
+
+void ListViewControl::paintRow(Canvas& c, int row, const Rect& r, bool selected) {
     int x = 0;
     int columns = std::max<int>(1, static_cast<int>(columns_.size()));
     for (int col = 0; col < columns; ++col) {
         int w = col < static_cast<int>(columns_.size()) ? columns_[col].width * s() : r.width();
-        c.drawText(cellText(row, col), Rect{x + look().inset, r.top, x + w - look().small, r.bottom},
-                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        if (!painter_ || !painter_(c, row, col, Rect{x, r.top, x + w, r.bottom}, selected))
+            c.drawText(cellText(row, col), Rect{x + look().inset, r.top, x + w - look().small, r.bottom},
+                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
         x += w;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Lists of finger-sized rows: list box, combo box (a list that drops down) and
 // list view (report style with columns; rows stored or asked for on demand).
-// A drag scrolls the rows; a tap without a drag selects one.
+// A drag scrolls the rows; a tap without a drag selects one; a finger held
+// still on a row selects it and asks for its context menu (NM_RCLICK).
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ public:
     // As a tap on row (it must exist); notifies like a finger would.
     void tapRow(int row);
     Rect rowRect(int row) const;  // client coordinates
+    // The row under a client point, or -1 (the header and below the last row).
+    int rowAt(Point p) const;
+
+    // How long a finger rests on a row before it counts as held.
+    static constexpr uint32_t kHoldMs = 500;
+    static constexpr uint32_t kHoldTimer = 1;
 
 protected:
     void paint(Canvas& c) override;
@@ -31,6 +38,9 @@ protected:
     void mouseUp(Point p) override;
     void keyDown(uint32_t vk) override;
     void wheel(int delta) override;
+    void timer(uint32_t id) override;
+    // The finger rested on p (client coordinates) without moving.
+    virtual void held(Point) {}
     virtual int headerHeight() const { return 0; }
     virtual void paintHeader(Canvas&) {}
     virtual void paintRow(Canvas& c, int row, const Rect& r, bool selected) = 0;
@@ -43,6 +53,7 @@ protected:
     Point downAt_;
     int downScroll_ = 0;
     bool dragging_ = false;
+    bool held_ = false;  // this press already opened a context menu
 };
 
 class ListBoxControl : public RowListControl {
@@ -126,11 +137,26 @@ public:
     void setTextProvider(std::function<std::string(int row, int column)> provider);
     std::string cellText(int row, int column);
 
+    // The header: titles can change (a sort mark); a tap on a title sends
+    // LVN_COLUMNCLICK with the column, a tap on a row NM_CLICK with row and column.
+    bool setColumnTitle(int column, const std::string& title);
+    int columnAt(int x) const;  // client x; -1 right of the last column
+    Rect headerRect(int column) const;
+    // As a finger tap on a header title, or on a cell.
+    void tapHeader(int column);
+    void tapCell(int row, int column);
+    // Cells the owner draws itself (a colour swatch): the painter returns true
+    // for a cell it drew, false to have its text drawn.
+    using CellPainter = std::function<bool(Canvas& c, int row, int column, const Rect& cell, bool selected)>;
+    void setCellPainter(CellPainter painter);
+
 protected:
     int headerHeight() const override { return look().header; }
     void paintHeader(Canvas& c) override;
     void paintRow(Canvas& c, int row, const Rect& r, bool selected) override;
     void selectionChanged() override;
+    void mouseUp(Point p) override;
+    void held(Point p) override;
 
 private:
     std::vector<ListViewColumn> columns_;
@@ -138,6 +164,7 @@ private:
     bool onDemand_ = false;
     int virtualCount_ = 0;
     std::function<std::string(int, int)> provider_;
+    CellPainter painter_;
 };
 
 }  // namespace trek::platform

@@ -188,8 +188,9 @@ void TreeViewControl::toggleChecked(Item item) {
 }
 
 void TreeViewControl::mouseUp(Point p) {
+    window_.killTimer(kHoldTimer);
     if (window_.system().capture() != &window_) return;
-    if (!dragging_) {
+    if (!dragging_ && !held_) {
         int row = (p.y + scroll_) / rowHeight();
         if (row >= 0 && row < count()) {
             Item item = visible_[row];
@@ -206,6 +207,23 @@ void TreeViewControl::mouseUp(Point p) {
         }
     }
     RowListControl::mouseUp(p);
+}
+
+void TreeViewControl::held(Point p) {
+    int row = rowAt(p);
+    if (row < 0) return;
+    Item item = visible_[row];
+    if (item != selectedItem()) {
+        setCurSel(row);
+        selectionChanged();
+    }
+    Point screen = window_.toScreen(p);
+    NotifyHeader n;
+    n.code = NM_RCLICK;
+    n.item = item;
+    n.left = screen.x;
+    n.top = screen.y;
+    notify(n);
 }
 
 void TreeViewControl::keyDown(uint32_t vk) {

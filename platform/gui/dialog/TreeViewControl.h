@@ -1,7 +1,8 @@
 #pragma once
 // A tree of rows with optional check boxes; a tap on the +/- box expands or
 // collapses (TVN_ITEMEXPANDED), on the check box toggles it
-// (TVN_CHECKCHANGED), on the text selects (TVN_SELCHANGED).
+// (TVN_CHECKCHANGED), on the text selects (TVN_SELCHANGED); a finger held on
+// a row selects it and sends NM_RCLICK (item, left/top = the screen point).
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ protected:
     void selectionChanged() override;
     void mouseUp(Point p) override;
     void keyDown(uint32_t vk) override;
+    void held(Point p) override;
 
 private:
     struct Node {
