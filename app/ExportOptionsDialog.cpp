@@ -87,12 +87,7 @@ bool RunExportOptionsDialog(platform::WindowSystem& system, ExportOptions& optio
     });
     // A scripted OK ends the dialog even when it was refused: nothing is stored then.
     if (result != platform::IDOK || !stored) return false;
-    options.gpx = chosen.gpx;
-    options.kml = chosen.kml;
-    options.loc = chosen.loc;
-    options.txt = chosen.txt;
-    options.speedExtension = chosen.speedExtension;
-    options.gpxVersion = chosen.gpxVersion;
+    options = chosen;
     return true;
 }
 

@@ -77,6 +77,20 @@ bool Menu::setText(int id, const std::string& text) {
 
 namespace trek::platform {
 
+bool Menu::usable(int row) const {
+    return row >= 0 && row < static_cast<int>(items_.size()) && !items_[row].separator && items_[row].enabled;
+}
+
+int Menu::nextUsable(int from, int step) const {
+    const int count = static_cast<int>(items_.size());
+    int row = from;
+    for (int tries = 0; tries < count; ++tries) {
+        row = row < 0 ? (step > 0 ? 0 : count - 1) : (row + step + count) % count;
+        if (usable(row)) return row;
+    }
+    return from;
+}
+
 Point ContextMenuOrigin(Point tap, Size menu, Size screen, int scale) {
     const int s = scale > 1 ? 2 : 1;
     Point at;
@@ -158,10 +172,7 @@ private:
         return -1;
     }
 
-    bool usable(int row) const {
-        const auto& items = menu_.items();
-        return row >= 0 && row < static_cast<int>(items.size()) && !items[row].separator && items[row].enabled;
-    }
+    bool usable(int row) const { return menu_.usable(row); }
 
     void close(int chosen) {
         if (done_) return;
@@ -234,12 +245,7 @@ private:
             case VK_RETURN: choose(hot_); return;
             case VK_UP:
             case VK_DOWN: {
-                const int step = vk == VK_DOWN ? 1 : -1;
-                int row = hot_;
-                for (int tries = 0; tries < count; ++tries) {
-                    row = row < 0 ? (step > 0 ? 0 : count - 1) : (row + step + count) % count;
-                    if (usable(row)) break;
-                }
+                const int row = menu_.nextUsable(hot_, vk == VK_DOWN ? 1 : -1);
                 if (usable(row)) {
                     hot_ = row;
                     if (window_) window_->invalidate();

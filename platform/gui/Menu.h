@@ -43,6 +43,11 @@ public:
     bool setText(int id, const std::string& text);
     const MenuItem* find(int id) const;
     MenuItem* find(int id);
+    // Whether the item at row can be chosen (not a separator, enabled).
+    bool usable(int row) const;
+    // The next usable row after from (-1: none yet) going step (+1/-1) round
+    // the ends, as the arrow keys move through a popup; from when none is usable.
+    int nextUsable(int from, int step) const;
 
 private:
     std::string title_;

@@ -477,12 +477,7 @@ void MenuBar::popupKey(uint32_t vk) {
         case VK_RETURN: choose(hot_); return;
         case VK_UP:
         case VK_DOWN: {
-            const int step = vk == VK_DOWN ? 1 : -1;
-            int row = hot_;
-            for (int tries = 0; tries < count; ++tries) {
-                row = row < 0 ? (step > 0 ? 0 : count - 1) : (row + step + count) % count;
-                if (usable(row)) break;
-            }
+            const int row = items_[open_].menu->nextUsable(hot_, vk == VK_DOWN ? 1 : -1);
             if (usable(row) && row != hot_) {
                 hot_ = row;
                 popupWindow_->invalidate();
