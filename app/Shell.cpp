@@ -329,6 +329,15 @@ void Shell::createViews() {
         {ViewKind::TrackingA, paneA_},     {ViewKind::TrackingB, paneB_},  {ViewKind::GeoCaching, paneA_},
         {ViewKind::Satellites, paneA_},    {ViewKind::Roadbook, paneA_},
     };
+    // What the views show of the settings and the UI language.
+    ViewHooks().selectedTourName = [this] { return settings_.selectedTour; };
+    ViewHooks().storedDestination = [this]() -> std::optional<GeoPoint> {
+        const auto stored = settings_.readDestination();  // latitude, longitude
+        if (!stored) return std::nullopt;
+        return GeoPoint{stored->second, stored->first};
+    };
+    ViewHooks().eastLetter = [this] { return settings_.eastLetter(); };
+    ViewHooks().text = UiString;
     for (const auto& c : created) views_.push_back(CreateView(c.kind, c.window));
     // What only the shell knows, for the info strip and the profile.
     ViewHooks().recordedLength = [this]() -> std::optional<double> {

@@ -22,12 +22,12 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 #include "settings/FlagWords.h"
-#include "settings/LanguageTable.h"
 #include "tours/Tour.h"
 #include "ui/ViewHost.h"
 #include "ui/views/PoiSymbols.h"
 #include "ui/views/ScaleBar.h"
 #include "ui/views/UtmGrid.h"
+#include "ui/views/ViewEnvironment.h"
 
 namespace trek {
 
@@ -61,7 +61,7 @@ TrackingView::Environment ProcessEnvironment(ViewKind kind) {
     const Pane pane = kind == ViewKind::TrackingB ? Pane::B : Pane::A;
     env.activePane = [pane] { return ViewHost::instance().currentTrackingPane() == pane; };
     env.split = [] { return ViewHost::instance().split(); };
-    env.text = [](uint32_t id) { return UiString(id); };
+    env.text = [](uint32_t id) { return ViewHooks().text ? ViewHooks().text(id) : std::string(); };
     return env;
 }
 
