@@ -716,7 +716,7 @@ void Shell::importFile(const std::string& path) {
     ImportRequest request;
     request.source = path;
     request.recordingPath = recording_.tourPath();
-    request.colour = static_cast<int>(settings_.flags.tourDefColourNew());
+    request.colour = ImportColourOf(settings_.flags);
     auto import = std::make_unique<TourImport>();
     TourImport::Start started = import->start(request, *importObserver_);
     // A tour in the import's place that is not an earlier import of this file

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "app/SettingsValues.h"
 #include "platform/core/Paths.h"
 #include "settings/Settings.h"
 #include "tools/trektool/Command.h"
@@ -84,7 +85,7 @@ int RunImport(const std::vector<std::string>& args) {
     }
     if (request.source.empty()) return UsageError("import needs a file (see --help)");
     request.recordingPath = Settings::instance().loadRecordedTour().file;
-    request.colour = static_cast<int>(Settings::instance().flags.tourDefColourNew());
+    request.colour = ImportColourOf(Settings::instance().flags);
 
     ConsoleImportObserver observer;
     TourImport import;
