@@ -721,7 +721,7 @@ void Shell::importFile(const std::string& path) {
     TourImport::Start started = import->start(request, *importObserver_);
     // A tour in the import's place that is not an earlier import of this file
     // is replaced only when the user says so; the recording never is.
-    const std::string target = TourImport::TargetOf(request);
+    const std::string target = TourImport::targetOf(request);
     if (started == TourImport::Start::TargetExists &&
         platform::ShowMessageBox(system_,
                                  target + " holds a tour that is not an import of this file.\r\nReplace it?\r\n"
@@ -730,7 +730,7 @@ void Shell::importFile(const std::string& path) {
             platform::IDYES) {
         request.replace = true;
     } else if (started == TourImport::Start::TargetExists || started == TourImport::Start::TargetIsRecording) {
-        request.target = TourImport::FreeTargetPath(target, path);
+        request.target = TourImport::freeTargetPath(target, path);
     }
     if (started == TourImport::Start::TargetExists || started == TourImport::Start::TargetIsRecording) {
         ShellTrace("import target %s %s", target.c_str(), request.replace ? "replaced" : request.target.c_str());

@@ -98,7 +98,7 @@ int RunImport(const std::vector<std::string>& args) {
     case TourImport::Start::TargetIsRecording:
         return Failure("the target tour is being recorded; choose another name with -o");
     case TourImport::Start::TargetExists:
-        return Failure(TourImport::TargetOf(request) + " holds a tour that is not an import of " + request.source +
+        return Failure(TourImport::targetOf(request) + " holds a tour that is not an import of " + request.source +
                        "; not replacing it (--force replaces it, -o chooses another name)");
     }
     WaitImportFinished(0xFFFFFFFFu >> 1);

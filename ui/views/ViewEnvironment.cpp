@@ -27,7 +27,7 @@ const TrackingView* CurrentMap() { return dynamic_cast<TrackingView*>(ViewHost::
 Tour* SelectedTour() {
     MapCatalogue& catalogue = MapCatalogue::instance();
     const std::string name = ViewHooks().selectedTourName ? ViewHooks().selectedTourName() : std::string();
-    if (auto* entry = dynamic_cast<TourMapEntry*>(catalogue.Find(kMapTypeTour, name)); entry && entry->tour)
+    if (auto* entry = dynamic_cast<TourMapEntry*>(catalogue.find(kMapTypeTour, name)); entry && entry->tour)
         return entry->tour.get();
     // Without a selection the tour being recorded, else the first tour known.
     if (ViewHooks().recordedTour)
