@@ -28,7 +28,7 @@ void InstallTileHooks() {
     if (!hooks.createTileSources)
         hooks.createTileSources = [] {
             RegistrySourceConfigStore store;
-            for (auto& map : CreateTileMaps(store)) MapCatalogue::instance().Add(std::move(map));
+            for (auto& map : CreateTileMaps(store)) MapCatalogue::instance().add(std::move(map));
         };
     if (!hooks.stopTileLoaders) hooks.stopTileLoaders = [] { RequestNewTiles(); };
     if (!hooks.loadOfflineFolder)
@@ -50,7 +50,7 @@ void Reload(const Settings& settings, const std::string& programFolder) {
     CatalogueSelection remembered;
     remembered.currentMap = settings.readSelectedMap();
     remembered.selectedTour = settings.selectedTour;
-    MapCatalogue::instance().Rebuild(settings.searchPaths, remembered, programFolder);
+    MapCatalogue::instance().rebuild(settings.searchPaths, remembered, programFolder);
     gBusy = false;
 }
 
@@ -58,7 +58,7 @@ bool Busy() { return gBusy; }
 
 bool KnowsTour(const std::string& path) {
     const std::string name = platform::PathStem(path);
-    return MapCatalogue::instance().Find(kMapTypeTour, name) != nullptr;
+    return MapCatalogue::instance().find(kMapTypeTour, name) != nullptr;
 }
 
 bool IsMapFile(const std::string& path) {
@@ -71,14 +71,14 @@ bool OpenMap(const std::string& path, char eastLetter, std::string* error) {
 }
 
 MapDescription* FindOrLoadMap(const std::string& path, char eastLetter, std::string* error) {
-    if (MapDescription* known = MapCatalogue::instance().Find(kMapTypeRaster, platform::PathStem(path))) return known;
+    if (MapDescription* known = MapCatalogue::instance().find(kMapTypeRaster, platform::PathStem(path))) return known;
     MapLoadOptions options;
     options.eastLetter = eastLetter;
     MapLoadResult result = LoadMap(path, MapCatalogue::instance(), options);
     if (!result.ok && error) *error = result.error;
     if (!result.ok) return nullptr;
     // The loader names its entry; a description beside the map may name it differently.
-    return result.entry ? result.entry : MapCatalogue::instance().Find(kMapTypeRaster, platform::PathStem(path));
+    return result.entry ? result.entry : MapCatalogue::instance().find(kMapTypeRaster, platform::PathStem(path));
 }
 
 MapDescription* FindOrAddTour(const std::string& path) {
@@ -86,8 +86,8 @@ MapDescription* FindOrAddTour(const std::string& path) {
     const std::string name = platform::PathStem(path);
     MapDescription* entry = nullptr;
     for (uint8_t type : {uint8_t{kMapTypeTour}, uint8_t{kMapTypeOther}})
-        if (!entry) entry = catalogue.Find(type, name);
-    if (!entry) entry = catalogue.AddTourFile(path);
+        if (!entry) entry = catalogue.find(type, name);
+    if (!entry) entry = catalogue.addTourFile(path);
     auto* tour = dynamic_cast<TourMapEntry*>(entry);
     if (!tour) return entry;
     // What the user opened is drawn: re-read the header (an import may have
@@ -123,7 +123,7 @@ void Destroy() {
     // Loaders hold their maps' states, not the entries; a short wait lets them end quietly.
     RequestNewTiles();
     WaitForTileLoaders(2000);
-    MapCatalogue::instance().ClearAll();
+    MapCatalogue::instance().clearAll();
 }
 
 std::vector<Tour*> Tours() {

@@ -34,7 +34,7 @@ std::vector<ListedEntry> ListMaps() {
 MapDescription* FindMap(const std::string& name) {
     for (int type = 0; type < kCatalogueTypes; ++type) {
         if (type == kMapTypeTour) continue;
-        if (MapDescription* map = MapCatalogue::instance().Find(static_cast<uint8_t>(type), name)) return map;
+        if (MapDescription* map = MapCatalogue::instance().find(static_cast<uint8_t>(type), name)) return map;
     }
     return nullptr;
 }
@@ -59,15 +59,15 @@ bool AddTourFile(const std::string& path) {
     auto entry = std::make_unique<TourMapEntry>();
     const std::string name = platform::PathStem(path);
     entry->tour = std::make_unique<Tour>(name, path);
-    entry->SetName(name);
-    entry->SetImagePath(path);
+    entry->setName(name);
+    entry->setImagePath(path);
     entry->visible = entry->tour->readHeader() && entry->tour->visible() != 0;
-    MapCatalogue::instance().Add(std::move(entry), true);
+    MapCatalogue::instance().add(std::move(entry), true);
     return true;
 }
 
 int StepTourColour(const std::string& name) {
-    auto* entry = dynamic_cast<TourMapEntry*>(MapCatalogue::instance().Find(kMapTypeTour, name));
+    auto* entry = dynamic_cast<TourMapEntry*>(MapCatalogue::instance().find(kMapTypeTour, name));
     if (!entry || !entry->tour) return -1;
     Tour& tour = *entry->tour;
     if (!tour.readHeader()) return -1;
@@ -97,7 +97,7 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
 
 MapDescription* FindEntry(ListKind kind, const std::string& name) {
     if (kind == ListKind::Maps) return FindMap(name);
-    MapDescription* e = MapCatalogue::instance().Find(kMapTypeTour, name);
+    MapDescription* e = MapCatalogue::instance().find(kMapTypeTour, name);
     return e && IsPoiList(e->name) == (kind == ListKind::Pois) ? e : nullptr;
 }
 
@@ -110,7 +110,7 @@ std::vector<manager::ManagerEntry> ManagerEntries(ListKind kind) {
         for (const MapDescription* e = MapCatalogue::instance().list(static_cast<uint8_t>(type)).head; e; e = e->next) {
             if (auto* tiles = dynamic_cast<const ServerMap*>(e); tiles && !tiles->hasServer()) continue;
             if (kind != ListKind::Maps && IsPoiList(e->name) != (kind == ListKind::Pois)) continue;
-            manager::ManagerEntry entry{e->name, e->IsTileMap() && !(e->flags & kMapFlagOffline) ? std::string() : e->imagePath,
+            manager::ManagerEntry entry{e->name, e->isTileMap() && !(e->flags & kMapFlagOffline) ? std::string() : e->imagePath,
                                         e->date, e->visible, -1};
             if (auto* t = dynamic_cast<const TourMapEntry*>(e); t && t->tour) {
                 const TourColour& c = t->tour->colour();
@@ -124,7 +124,7 @@ std::vector<manager::ManagerEntry> ManagerEntries(ListKind kind) {
 
 std::vector<std::string> ManagerStore::entryFiles(ListKind kind, const std::string& name) {
     MapDescription* e = FindEntry(kind, name);
-    if (!e || e->imagePath.empty() || e->IsTileMap() || !platform::FileExists(e->imagePath)) return {};
+    if (!e || e->imagePath.empty() || e->isTileMap() || !platform::FileExists(e->imagePath)) return {};
     std::vector<std::string> files = {e->imagePath};
     if (kind != ListKind::Maps) return files;
     if (!e->descriptionPath.empty() && e->descriptionPath != e->imagePath && platform::FileExists(e->descriptionPath))
@@ -158,15 +158,15 @@ bool ManagerStore::entryRelocated(ListKind kind, const std::string& name, const 
     const bool renaming = newName != name;
     if (kind != ListKind::Maps) {
         if (renaming) {
-            MapDescription* other = MapCatalogue::instance().Find(kMapTypeTour, newName);
+            MapDescription* other = MapCatalogue::instance().find(kMapTypeTour, newName);
             if (other && other != e) {
                 if (error) *error = "This map or tour is already present in the manager list!";
                 return false;
             }
         }
         auto* entry = dynamic_cast<TourMapEntry*>(e);
-        e->SetName(newName);
-        e->SetImagePath(files.front());
+        e->setName(newName);
+        e->setImagePath(files.front());
         if (entry && entry->tour) {
             entry->tour->setPath(files.front());
             entry->tour->setDisplayName(newName);
@@ -194,15 +194,15 @@ bool ManagerStore::entryRelocated(ListKind kind, const std::string& name, const 
             if (error) *error = "The description " + platform::ToDevicePath(description) + " cannot be read.";
             return false;
         }
-        rewritten.SetImagePath(files.front());
-        if (renaming) rewritten.SetName(newName);
+        rewritten.setImagePath(files.front());
+        if (renaming) rewritten.setName(newName);
         if (!WriteDescriptionFileTo(rewritten, description, hooks_.eastLetter, error)) return false;
     }
     if (hooks_.releaseMap) hooks_.releaseMap(e);
-    e->SetImagePath(files.front());
-    if (!description.empty()) e->SetDescriptionPath(description);
+    e->setImagePath(files.front());
+    if (!description.empty()) e->setDescriptionPath(description);
     if (renaming) {
-        e->SetName(newName);
+        e->setName(newName);
         if (hooks_.renamed) hooks_.renamed(kind, name, newName);
     }
     return true;
@@ -212,14 +212,14 @@ void ManagerStore::entryRemoved(ListKind kind, const std::string& name) {
     MapDescription* e = FindEntry(kind, name);
     if (!e) return;
     if (kind == ListKind::Maps && hooks_.releaseMap) hooks_.releaseMap(e);
-    MapCatalogue::instance().Remove(e);
+    MapCatalogue::instance().remove(e);
 }
 
 bool ManagerStore::setVisible(ListKind kind, const std::string& name, bool visible) {
     MapDescription* e = FindEntry(kind, name);
     if (!e) return false;
     if (kind == ListKind::Maps) {
-        e->SetVisible(visible, false);
+        e->setVisible(visible, false);
         return true;
     }
     e->visible = visible;
@@ -233,7 +233,7 @@ bool ManagerStore::setVisible(ListKind kind, const std::string& name, bool visib
 }
 
 Tour* ManagerStore::tour(const std::string& name) {
-    auto* entry = dynamic_cast<TourMapEntry*>(MapCatalogue::instance().Find(kMapTypeTour, name));
+    auto* entry = dynamic_cast<TourMapEntry*>(MapCatalogue::instance().find(kMapTypeTour, name));
     return entry && entry->tour ? entry->tour.get() : nullptr;
 }
 

@@ -246,7 +246,7 @@ void Georeferencing::onCommand() {
 void Georeferencing::startCalibration() {
     std::vector<RasterMap*> maps;
     for (MapDescription* e = MapCatalogue::instance().list(kMapTypeRaster).head; e; e = e->next)
-        if (auto* r = AsImageMap(e); r && !e->IsTileMap()) maps.push_back(r);
+        if (auto* r = AsImageMap(e); r && !e->isTileMap()) maps.push_back(r);
     DialogTemplate t;
     t.caption = kMapSelectionCaption;
     t.size = {230, 300};
@@ -326,10 +326,10 @@ std::optional<RasterMap*> Georeferencing::importMap() {
             return std::nullopt;
     }
     if (known) return known;
-    std::unique_ptr<RasterMap> map = RasterMap::OpenImage(path);
+    std::unique_ptr<RasterMap> map = RasterMap::openImage(path);
     if (!map) return std::nullopt;  // the reader said why
-    map->SetCalibration(std::make_unique<LinearCalibration>());
-    return static_cast<RasterMap*>(MapCatalogue::instance().Add(std::move(map)));
+    map->setCalibration(std::make_unique<LinearCalibration>());
+    return static_cast<RasterMap*>(MapCatalogue::instance().add(std::move(map)));
 }
 
 void Georeferencing::beginOn(RasterMap* map, bool freshPoints) {
@@ -366,7 +366,7 @@ void Georeferencing::placeProvisionally() {
     auto standIn = std::make_unique<LinearCalibration>();
     standIn->SetReferencePoints({at(0, 0), at(w, h)});
     standIn->Calibrate();
-    map->SetCalibration(std::move(standIn));
+    map->setCalibration(std::move(standIn));
     map->visible = true;
 }
 
@@ -665,7 +665,7 @@ bool Georeferencing::applyToMap() {
     TrackingView* v = view();
     std::optional<PixelPoint> centrePixel;
     if (v && v->currentMap() == map) centrePixel = map->calibration().GeoToPixel(v->centre());
-    map->SetCalibration(std::move(next));
+    map->setCalibration(std::move(next));
     provisional_ = false;
     if (v && centrePixel) {
         v->setCentre(map->calibration().PixelToGeo(centrePixel->x, centrePixel->y).geo);
@@ -763,7 +763,7 @@ bool Georeferencing::save() {
             message(kCalWriteErrorMessage, kCalWriteErrorTitle);
             return false;
         }
-        map->SetDescriptionPath(path);
+        map->setDescriptionPath(path);
         ShellTrace("calibration saved %s", path.c_str());
     }
     state_->setSaved();
@@ -779,10 +779,10 @@ void Georeferencing::finish(bool askToSave) {
         if (answer == platform::IDYES && !save()) return;  // still calibrating
         if (answer != platform::IDYES && before_) {
             // Declined: the map is as it was before.
-            state_->map()->SetCalibration(before_->Clone());
+            state_->map()->setCalibration(before_->Clone());
         }
     } else if (provisional_ && before_) {
-        state_->map()->SetCalibration(before_->Clone());
+        state_->map()->setCalibration(before_->Clone());
     }
     ShellTrace("calibration ended %s", state_->map()->name.c_str());
     state_.reset();

@@ -40,6 +40,8 @@ RecordingSettings RecordingSettingsOf(const FlagWords& flags) {
 
 void ToggleRecordingPause(FlagWords& flags) { flags.set_recordingPaused(flags.recordingPaused() ? 0 : 1); }
 
+int ImportColourOf(const FlagWords& flags) { return static_cast<int>(flags.tourDefColourNew()); }
+
 TourStats SettingsTourStatsStore::load() const {
     const RecordedTour r = settings_.loadRecordedTour();
     TourStats s;

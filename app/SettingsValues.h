@@ -27,6 +27,9 @@ RecordingSettings RecordingSettingsOf(const FlagWords& flags);
 // tour_pause: toggles the pause bit of cfg4; the recording sees it at its next position.
 void ToggleRecordingPause(FlagWords& flags);
 
+// The colour index an imported tour gets: the colour of new tours (cfg4).
+int ImportColourOf(const FlagWords& flags);
+
 // TourStats in the settings ("CurTour", "TourPoint", "Duration", "Distance").
 // An inactive record is stored empty; a stored record with a file loads as active.
 class SettingsTourStatsStore : public TourStatsStore {

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
 
 #include "app/CatalogueBridge.h"
 #include "app/FullScreenCorner.h"
@@ -64,12 +63,6 @@ constexpr int kActionZoomOut = 2;
 // The navigation wheel's direction (wParam bits 8..11).
 constexpr uint32_t kNavWheelOneWay = 0x8;
 constexpr uint32_t kNavWheelOtherWay = 0x9;
-
-// A menu text of the UI language; the English one when no table has it.
-std::string MenuText(uint32_t id, const char* fallback) {
-    std::string text = UiString(id);
-    return text.empty() ? fallback : text;
-}
 
 // A message box wanted by another thread, shown by the UI thread.
 struct ShellMessage {
@@ -296,22 +289,22 @@ void Shell::createMenuBar() {
         return;
     }
     // Every text from the string table of the UI language.
-    platform::Menu* view = menuBar_->popup(menuBar_->addPopup(MenuText(kStringViewPopup, "View")));
+    platform::Menu* view = menuBar_->popup(menuBar_->addPopup(UiStringOr(kStringViewPopup, "View")));
     const char* layouts[] = {"Tracking", "Profile", "Roadbook-Navi", "GeoCaching", "Satellites", "NMEA"};
     for (int i = 0; i < ViewHost::kLayoutCount; ++i)
-        view->append(ID_LAYOUT_TRACKING + i, MenuText(ID_LAYOUT_TRACKING + i, layouts[i]));
+        view->append(ID_LAYOUT_TRACKING + i, UiStringOr(ID_LAYOUT_TRACKING + i, layouts[i]));
     view->appendSeparator();
-    view->append(ID_CMD_VSPLIT, MenuText(ID_CMD_VSPLIT, "Split vertical"));
-    view->append(ID_CMD_HSPLIT, MenuText(ID_CMD_HSPLIT, "Split horizontal"));
-    platform::Menu* tools = menuBar_->popup(menuBar_->addPopup(MenuText(kStringToolsPopup, "Tools")));
-    tools->append(ID_CMD_GPS_SETTINGS, MenuText(ID_CMD_GPS_SETTINGS, "GPS Settings"));
+    view->append(ID_CMD_VSPLIT, UiStringOr(ID_CMD_VSPLIT, "Split vertical"));
+    view->append(ID_CMD_HSPLIT, UiStringOr(ID_CMD_HSPLIT, "Split horizontal"));
+    platform::Menu* tools = menuBar_->popup(menuBar_->addPopup(UiStringOr(kStringToolsPopup, "Tools")));
+    tools->append(ID_CMD_GPS_SETTINGS, UiStringOr(ID_CMD_GPS_SETTINGS, "GPS Settings"));
     tools->appendSeparator();
-    tools->append(ID_CMD_EXIT, MenuText(ID_CMD_EXIT, "Exit"));
+    tools->append(ID_CMD_EXIT, UiStringOr(ID_CMD_EXIT, "Exit"));
     // The handheld's shell puts "MVG live" and "MVV-Auskunft" on top of Tools.
     // Their queries have no service address here, so they would do nothing:
     // they (and the separator that went with them) stay away until one is set.
-    platform::Menu* tour = menuBar_->popup(menuBar_->addPopup(MenuText(kStringTourPopup, "Tour")));
-    tour->append(ID_CMD_PAUSE, MenuText(ID_CMD_PAUSE, "&Pause"));
+    platform::Menu* tour = menuBar_->popup(menuBar_->addPopup(UiStringOr(kStringTourPopup, "Tour")));
+    tour->append(ID_CMD_PAUSE, UiStringOr(ID_CMD_PAUSE, "&Pause"));
     menuBar_->addButton(ID_CMD_AUTOSCROLL, MakeIcon(0), 0xFF00FF);
     menuBar_->addButton(ID_CMD_ZOOM_1, MakeIcon(1), 0xFF00FF);
     menuBar_->addButton(ID_CMD_ZOOM_2, MakeIcon(2), 0xFF00FF);
@@ -330,6 +323,15 @@ void Shell::createViews() {
         {ViewKind::TrackingA, paneA_},     {ViewKind::TrackingB, paneB_},  {ViewKind::GeoCaching, paneA_},
         {ViewKind::Satellites, paneA_},    {ViewKind::Roadbook, paneA_},
     };
+    // What the views show of the settings and the UI language.
+    ViewHooks().selectedTourName = [this] { return settings_.selectedTour; };
+    ViewHooks().storedDestination = [this]() -> std::optional<GeoPoint> {
+        const auto stored = settings_.readDestination();  // latitude, longitude
+        if (!stored) return std::nullopt;
+        return GeoPoint{stored->second, stored->first};
+    };
+    ViewHooks().eastLetter = [this] { return settings_.eastLetter(); };
+    ViewHooks().text = UiString;
     for (const auto& c : created) views_.push_back(CreateView(c.kind, c.window));
     // What only the shell knows, for the info strip and the profile.
     ViewHooks().recordedLength = [this]() -> std::optional<double> {
@@ -657,7 +659,7 @@ void Shell::reloadCatalogue(bool rescanSymbols, const std::string& rememberedMap
         shown[i] = t->currentMap() ? t->selectedMap() : rememberedMap;
         t->selectMap(nullptr, std::nullopt, true);
     }
-    catalogue_bridge::Reload(settings_, std::filesystem::path(platform::FindResource(platform::ResourceKind::Data, "WORLD.MAP")).parent_path().string());
+    catalogue_bridge::Reload(settings_, platform::PathFolder(platform::FindResource(platform::ResourceKind::Data, "WORLD.MAP")));
     if (rescanSymbols) scanPoiSymbols();
     for (int i = 0; i < 2; ++i)
         if (TrackingViewBase* t = host_.trackingView(panes[i]); t && !shown[i].empty())
@@ -716,12 +718,12 @@ void Shell::importFile(const std::string& path) {
     ImportRequest request;
     request.source = path;
     request.recordingPath = recording_.tourPath();
-    request.colour = static_cast<int>(settings_.flags.tourDefColourNew());
+    request.colour = ImportColourOf(settings_.flags);
     auto import = std::make_unique<TourImport>();
     TourImport::Start started = import->start(request, *importObserver_);
     // A tour in the import's place that is not an earlier import of this file
     // is replaced only when the user says so; the recording never is.
-    const std::string target = TourImport::TargetOf(request);
+    const std::string target = TourImport::targetOf(request);
     if (started == TourImport::Start::TargetExists &&
         platform::ShowMessageBox(system_,
                                  target + " holds a tour that is not an import of this file.\r\nReplace it?\r\n"
@@ -730,7 +732,7 @@ void Shell::importFile(const std::string& path) {
             platform::IDYES) {
         request.replace = true;
     } else if (started == TourImport::Start::TargetExists || started == TourImport::Start::TargetIsRecording) {
-        request.target = TourImport::FreeTargetPath(target, path);
+        request.target = TourImport::freeTargetPath(target, path);
     }
     if (started == TourImport::Start::TargetExists || started == TourImport::Start::TargetIsRecording) {
         ShellTrace("import target %s %s", target.c_str(), request.replace ? "replaced" : request.target.c_str());
@@ -901,7 +903,7 @@ void Shell::onInitMenuPopup() {
     menuBar_->checkItem(ID_CMD_DIM, host_.atNormalLevel());
     std::string resume = UiString(kStringResume);
     menuBar_->setItemText(ID_CMD_PAUSE,
-                          host_.flags().recordingPaused() && !resume.empty() ? resume : MenuText(ID_CMD_PAUSE, "&Pause"));
+                          host_.flags().recordingPaused() && !resume.empty() ? resume : UiStringOr(ID_CMD_PAUSE, "&Pause"));
     // A recognised device brings its own receiver set-up.
     if (settings_.deviceSearchPaths != "\\") menuBar_->deleteItem(ID_CMD_GPS_SETTINGS);
 }

@@ -278,7 +278,7 @@ bool ShellMenus::selectMap(const std::string& name) {
     if (!view || !map) return false;
     view->selectMap(map, std::nullopt, false);
     // Shown at its middle, unless it is a tile source (those cover the world).
-    if (auto* image = dynamic_cast<RasterMap*>(map); image && !map->IsTileMap() && image->calibration().calibrated())
+    if (auto* image = dynamic_cast<RasterMap*>(map); image && !map->isTileMap() && image->calibration().calibrated())
         view->setCentre(image->calibration().PixelToGeo(image->imageWidth() / 2, image->imageHeight() / 2).geo);
     shell_.host_.reactivateVisibleViews();
     ShellTrace("map selected %s", name.c_str());
@@ -398,7 +398,7 @@ ExportOptions ShellMenus::exportOptions() const { return RunExportOptions(); }
 // The reference points as GPX waypoints beside the map image ("<image>_refpoints.GPX").
 std::string ShellMenus::exportReferencePoints(const std::string& name, std::string* error) {
     MapDescription* map = catalogue_bridge::FindMap(name);
-    if (!map || map->IsTileMap() || map->imagePath.empty()) {
+    if (!map || map->isTileMap() || map->imagePath.empty()) {
         if (error) *error = "the map has no reference points of its own";
         return {};
     }

@@ -27,21 +27,16 @@ constexpr uint32_t kStringCannotOpen = 45030;
 constexpr uint32_t kStringNotTourOrMap = 45031;
 constexpr uint32_t kStringError = 45032;
 
-std::string Text(uint32_t id, const char* fallback) {
-    std::string text = UiString(id);
-    return text.empty() ? fallback : text;
-}
-
 }  // namespace
 
 std::string Shell::cannotOpenText(const std::string& path, const std::string& why) const {
-    return Text(kStringCannotOpen, "Cannot open") + ": " + path + (why.empty() ? "" : " (" + why + ")");
+    return UiStringOr(kStringCannotOpen, "Cannot open") + ": " + path + (why.empty() ? "" : " (" + why + ")");
 }
 
-void Shell::fileMessage(const std::string& text) { message(text, Text(kStringError, "Error")); }
+void Shell::fileMessage(const std::string& text) { message(text, UiStringOr(kStringError, "Error")); }
 
 void Shell::notTourOrMap(const std::string& path) {
-    fileMessage(Text(kStringNotTourOrMap, "Not a tour or map") + ": " + path);
+    fileMessage(UiStringOr(kStringNotTourOrMap, "Not a tour or map") + ": " + path);
 }
 
 // ---- keys ---------------------------------------------------------------------

@@ -111,7 +111,7 @@ int RunTrekvane(const std::vector<std::string>& args) {
     const std::string oem = platform::OemInfo();
     const std::string programFolder = platform::ProgramFolder();
     Settings& settings = Settings::instance();
-    ViewHost& host = ViewHost::instance();
+    ViewHost& host = ViewHost::createInstance(settings.flags);
     LoadDeviceProfile(&error);
     if (!error.empty()) std::fprintf(stderr, "trekvane: device profile: %s\n", error.c_str());
     host.backlight().lcdCapability = DeviceProfile::current().lcdCapability;

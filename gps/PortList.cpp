@@ -1,9 +1,9 @@
 #include "gps/PortList.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "platform/io/SerialPortEnumerator.h"
 
 namespace trek {
@@ -18,7 +18,7 @@ const PortEntry kGpsdEntry = {0, "gpsd", "gpsd"};
 }  // namespace
 
 int PortNumber(const std::string& name) {
-    std::string base = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+    const std::string base = platform::PathFileName(name);
     for (const char* prefix : kNumberedPrefixes) {
         std::string p = prefix;
         if (base.size() <= p.size() || base.compare(0, p.size(), p) != 0) continue;
@@ -35,15 +35,11 @@ int PortNumber(const std::string& name) {
     return 0;
 }
 
-std::string PortList::keyLeaf(size_t i) const {
-    std::string k = key(i);
-    size_t cut = k.find_last_of("\\/");
-    return cut == std::string::npos ? k : k.substr(cut + 1);
-}
+std::string PortList::keyLeaf(size_t i) const { return platform::PathFileName(key(i)); }
 
 int PortList::find(const std::string& name) const {
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (strcasecmp(entries_[i].name.c_str(), name.c_str()) == 0) return static_cast<int>(i);
+        if (platform::EqualsNoCase(entries_[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -108,4 +108,9 @@ std::string UiString(uint32_t id) {
     return BuiltinString(id);
 }
 
+std::string UiStringOr(uint32_t id, const char* english) {
+    std::string text = UiString(id);
+    return text.empty() ? english : text;
+}
+
 }  // namespace trek

@@ -32,6 +32,8 @@ public:
 // The text of a UI string: from the loaded language module when it has the id,
 // else from the built-in English table, else "".
 std::string UiString(uint32_t id);
+// The same, with the given English text where there is none.
+std::string UiStringOr(uint32_t id, const char* english);
 // The language module in use (one at a time). Load returns false when the file
 // cannot be opened or exports no string table; nothing is loaded then.
 bool LoadLanguageModule(const std::string& path);

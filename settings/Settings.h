@@ -15,6 +15,7 @@
 #include "platform/core/Registry.h"
 #include "settings/FlagWords.h"
 #include "settings/LanguageTable.h"
+#include "settings/MapPosition.h"
 #include "settings/SettingsKeys.h"
 
 namespace trek {
@@ -25,13 +26,6 @@ struct RecordedTour {
     uint32_t points = 0;
     uint32_t startTime = 0;  // stored as "Duration": tour time at which recording started
     uint32_t distance = 0;   // metres
-};
-
-// The last map centre and scale ("latitude", "longitude", "scale").
-struct MapPosition {
-    int32_t latitude = 84014881;  // geo units
-    int32_t longitude = 20204016;
-    int32_t scale = 8600;
 };
 
 // A tour entry of the old per-tour registry layout (subkey "Tour").

@@ -14,7 +14,7 @@
 #include "platform/core/MessageLoop.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Geometry.h"
-#include "settings/Settings.h"
+#include "settings/MapPosition.h"
 
 namespace trek {
 

@@ -4,7 +4,6 @@
 
 #include "platform/gui/Style.h"
 #include "platform/gui/Window.h"
-#include "settings/Settings.h"
 
 namespace trek {
 
@@ -25,9 +24,17 @@ constexpr int kSplitPercentA = 40;  // pane A's share of a split
 
 }  // namespace
 
+ViewHost& ViewHost::createInstance(FlagWords& flags) {
+    Instance() = std::make_unique<ViewHost>(flags);
+    return *Instance();
+}
+
 ViewHost& ViewHost::instance() {
     auto& host = Instance();
-    if (!host) host = std::make_unique<ViewHost>(Settings::instance().flags);
+    if (!host) {
+        static FlagWords defaults;
+        host = std::make_unique<ViewHost>(defaults);
+    }
     return *host;
 }
 

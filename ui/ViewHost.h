@@ -62,8 +62,11 @@ public:
         int lcdCapability = -1;      // from the device profile; -1 = no control
     };
 
-    // The process-wide host, created on first use on the flag words of
-    // Settings::instance(). destroyInstance() is the last step of shutdown.
+    // The process-wide host. The program creates it once at start on the
+    // flag words of its settings (the host keeps a reference); instance()
+    // before that gets a host on default flag words. destroyInstance() is the
+    // last step of shutdown.
+    static ViewHost& createInstance(FlagWords& flags);
     static ViewHost& instance();
     static void destroyInstance();
 

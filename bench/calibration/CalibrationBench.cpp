@@ -72,9 +72,9 @@ BENCHMARK(BM_PixelToGeo)->DenseRange(0, 6);
 
 void BM_ParseDescription(benchmark::State& state) {
     MapDescription map;
-    map.SetName("Karwendel");
-    map.SetImagePath("/maps/karwendel.jpg");
-    map.SetCalibration(Munich(CalibrationKind::Utm));
+    map.setName("Karwendel");
+    map.setImagePath("/maps/karwendel.jpg");
+    map.setCalibration(Munich(CalibrationKind::Utm));
     const std::string text = FormatDescription(map, 'E');
     for (auto _ : state) {
         MapDescription m;

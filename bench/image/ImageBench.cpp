@@ -140,7 +140,7 @@ BENCHMARK(BM_JpegRegion)->ArgName("top")->Arg(0)->Arg(1)->Unit(benchmark::kMilli
 
 void BM_TvmRegion(benchmark::State& state) {
     MakeTvm();
-    auto map = trek::TiledMap::OpenContainer(TvmPath());
+    auto map = trek::TiledMap::openContainer(TvmPath());
     if (!map) return state.SkipWithError("no container");
     PixelRect r = Region(state.range(0) != 0);
     double peak = 0;
@@ -149,7 +149,7 @@ void BM_TvmRegion(benchmark::State& state) {
         ResetPeak();
         state.ResumeTiming();
         trek::platform::Bitmap out;
-        if (!map->DecodeRegion(r, out)) return state.SkipWithError("decode failed");
+        if (!map->decodeRegion(r, out)) return state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data());
         state.PauseTiming();
         peak = std::max(peak, PeakMb());

@@ -35,7 +35,7 @@ struct Scene {
     Scene() {
         char tmpl[] = "/tmp/trek-bench-tracking-XXXXXX";
         folder = mkdtemp(tmpl);
-        catalogue.ScanMaps(std::string(TREK_SOURCE_DIR) + "/samples/map/");
+        catalogue.scanMaps(std::string(TREK_SOURCE_DIR) + "/samples/map/");
         MapDescription* map = catalogue.list(kMapTypeRaster).head;
         centre = map->calibration().PixelToGeo(500, 500).geo;
         // A random walk that stays within 480 x 640 pixels of 2 m (about 15 000 x 20 000 units).
@@ -132,7 +132,7 @@ void BM_RedrawDecodingTheMapWindow(benchmark::State& state) {
     view->render(true);
     const int before = raster->decodeCount();
     for (auto _ : state) {
-        raster->ReleaseWindow();
+        raster->releaseWindow();
         benchmark::DoNotOptimize(view->render(true).data());
     }
     state.counters["decodes_per_redraw"] =

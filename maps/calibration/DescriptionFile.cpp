@@ -56,17 +56,17 @@ void ReadType(ReadState& st, LineScan& s) {
 
 void ReadName(ReadState& st, LineScan& s) {
     std::string_view v;
-    if (s.skipBlanks().runExcept("\r\n", &v)) st.map.SetName(calib::EightBitToUtf8(v));
+    if (s.skipBlanks().runExcept("\r\n", &v)) st.map.setName(calib::EightBitToUtf8(v));
 }
 
 void ReadDate(ReadState& st, LineScan& s) {
     std::string_view v;
-    if (s.skipBlanks().runExcept(" \t\r\n", &v)) st.map.SetDate(calib::EightBitToUtf8(v));
+    if (s.skipBlanks().runExcept(" \t\r\n", &v)) st.map.setDate(calib::EightBitToUtf8(v));
 }
 
 bool IsYes(LineScan& s) { return s.skipBlanks().rest().starts_with("YES"); }
 
-void ReadVisible(ReadState& st, LineScan& s) { st.map.SetVisible(IsYes(s), true, 0); }
+void ReadVisible(ReadState& st, LineScan& s) { st.map.setVisible(IsYes(s), true, 0); }
 
 void ReadBackground(ReadState& st, LineScan& s) { st.map.background = IsYes(s); }
 
@@ -90,7 +90,7 @@ void ReadReferenceType(ReadState& st, LineScan& s) {
 void ReadFileName(ReadState& st, LineScan& s) {
     std::string_view v;
     if (s.skipBlanks().runExcept("\t\r\n", &v))
-        st.map.SetImagePath(platform::PathJoin(platform::PathFolder(st.path), calib::NativeRelative(calib::EightBitToUtf8(v))));
+        st.map.setImagePath(platform::PathJoin(platform::PathFolder(st.path), calib::NativeRelative(calib::EightBitToUtf8(v))));
 }
 
 void ReadProjection(ReadState& st, LineScan& s) {
@@ -120,7 +120,7 @@ void ReadProjection(ReadState& st, LineScan& s) {
     }
     if (!next) return;  // any other value keeps the current calibration
     next->SetReferencePoints(std::move(points));
-    st.map.SetCalibration(std::move(next));
+    st.map.setCalibration(std::move(next));
 }
 
 void ReadProjectionParams(ReadState& st, LineScan& s) {
@@ -215,10 +215,10 @@ bool IsDescriptionFile(const std::string& path) {
 void ParseDescription(std::string_view text, const std::string& path, MapDescription& map) {
     if (text.size() > kDescriptionReadLimit) text = text.substr(0, kDescriptionReadLimit);
     map.type = kMapTypeRaster;
-    map.SetVisible(false, true, 0);
+    map.setVisible(false, true, 0);
     map.background = false;
-    map.SetCalibration(nullptr);
-    map.SetDescriptionPath(path);
+    map.setCalibration(nullptr);
+    map.setDescriptionPath(path);
     ReadState st{map, path};
     calib::LineReader lines(text);
     std::string_view line;
@@ -308,7 +308,7 @@ bool WriteDescriptionFileTo(const MapDescription& map, const std::string& target
         if (error) *error = std::move(why);
         return false;
     };
-    if (map.IsTileMap()) return fail("tile maps have no description file");
+    if (map.isTileMap()) return fail("tile maps have no description file");
     if (platform::EqualsNoCase(platform::PathExtension(map.imagePath), "TVM")) return fail("the map is a .tvm container");
     if (target.empty()) return fail("no file name");
     const std::string text = FormatDescription(map, eastLetter);

@@ -39,9 +39,9 @@ MapDescription::MapDescription() : calibration_(std::make_unique<UtmCalibration>
 
 MapDescription::~MapDescription() = default;
 
-void MapDescription::SetVisible(bool isVisible, bool, int) { visible = isVisible; }
+void MapDescription::setVisible(bool isVisible, bool, int) { visible = isVisible; }
 
-void MapDescription::CopyFrom(const MapDescription& other) {
+void MapDescription::copyFrom(const MapDescription& other) {
     type = other.type;
     flags = other.flags;
     name = other.name;
@@ -54,14 +54,14 @@ void MapDescription::CopyFrom(const MapDescription& other) {
     calibration_ = other.calibration_->Clone();
 }
 
-void MapDescription::SetCalibration(std::unique_ptr<MapCalibration> calibration) {
+void MapDescription::setCalibration(std::unique_ptr<MapCalibration> calibration) {
     calibration_ = calibration ? std::move(calibration) : std::make_unique<UtmCalibration>();
 }
 
-void MapDescription::SetName(std::string_view text) { name = CutUtf8(text, kMapNameMax); }
-void MapDescription::SetDate(std::string_view text) { date = CutUtf8(text, kMapDateMax); }
-void MapDescription::SetImagePath(std::string_view path) { imagePath = CutUtf8(path, kMapPathMax); }
-void MapDescription::SetDescriptionPath(std::string_view path) { descriptionPath = CutUtf8(path, kMapPathMax); }
+void MapDescription::setName(std::string_view text) { name = CutUtf8(text, kMapNameMax); }
+void MapDescription::setDate(std::string_view text) { date = CutUtf8(text, kMapDateMax); }
+void MapDescription::setImagePath(std::string_view path) { imagePath = CutUtf8(path, kMapPathMax); }
+void MapDescription::setDescriptionPath(std::string_view path) { descriptionPath = CutUtf8(path, kMapPathMax); }
 
 std::string TodayDateText() {
     const std::time_t now = std::time(nullptr);

@@ -59,24 +59,24 @@ public:
 
     // First virtual operation of every map kind. The reader passes (flag, true, 0);
     // map kinds that keep a loaded image may react to it.
-    virtual void SetVisible(bool visible, bool fromReader = true, int reserved = 0);
+    virtual void setVisible(bool visible, bool fromReader = true, int reserved = 0);
 
     // Copies every field except the catalogue links; the calibration is cloned.
-    void CopyFrom(const MapDescription& other);
+    void copyFrom(const MapDescription& other);
 
     // Replaces the owned calibration (the old object is destroyed). A null
     // argument installs a fresh UtmCalibration: a description always has one.
-    void SetCalibration(std::unique_ptr<MapCalibration> calibration);
+    void setCalibration(std::unique_ptr<MapCalibration> calibration);
     MapCalibration& calibration() { return *calibration_; }
     const MapCalibration& calibration() const { return *calibration_; }
 
     // Text setters cut at the field bounds above (counted in UTF-8 characters).
-    void SetName(std::string_view name);
-    void SetDate(std::string_view date);
-    void SetImagePath(std::string_view path);
-    void SetDescriptionPath(std::string_view path);
+    void setName(std::string_view name);
+    void setDate(std::string_view date);
+    void setImagePath(std::string_view path);
+    void setDescriptionPath(std::string_view path);
 
-    bool IsTileMap() const { return (flags & kMapFlagTileMap) != 0; }
+    bool isTileMap() const { return (flags & kMapFlagTileMap) != 0; }
 
     uint8_t type = kMapTypeRaster;
     uint8_t flags = 0;

@@ -61,7 +61,7 @@ void CalibrateOrFallBack(MapDescription& map) {
     linear->SetReferencePoints(map.calibration().referencePoints());
     linear->SetReferenceType(map.calibration().ReferenceType());
     linear->Calibrate();
-    map.SetCalibration(std::move(linear));
+    map.setCalibration(std::move(linear));
 }
 
 // Sorted position: the first entry whose name sorts after `name`.
@@ -90,14 +90,14 @@ std::string OfflineFolderDisplayName(const std::string& folderName, bool* overla
 }
 
 MapCatalogue::MapCatalogue() = default;
-MapCatalogue::~MapCatalogue() { ClearAll(); }
+MapCatalogue::~MapCatalogue() { clearAll(); }
 
 MapCatalogue& MapCatalogue::instance() {
     static MapCatalogue catalogue;
     return catalogue;
 }
 
-MapDescription* MapCatalogue::Add(std::unique_ptr<MapDescription> owned, bool sorted) {
+MapDescription* MapCatalogue::add(std::unique_ptr<MapDescription> owned, bool sorted) {
     if (!owned) return nullptr;
     MapDescription* entry = owned.release();
     MapList& list = lists_[entry->type < kCatalogueTypes ? entry->type : uint8_t(kMapTypeOther)];
@@ -112,7 +112,7 @@ MapDescription* MapCatalogue::Add(std::unique_ptr<MapDescription> owned, bool so
     return entry;
 }
 
-void MapCatalogue::Remove(MapDescription* entry) {
+void MapCatalogue::remove(MapDescription* entry) {
     if (!entry) return;
     MapList& list = lists_[entry->type < kCatalogueTypes ? entry->type : uint8_t(kMapTypeOther)];
     if (entry->prev) entry->prev->next = entry->next;
@@ -123,7 +123,7 @@ void MapCatalogue::Remove(MapDescription* entry) {
     delete entry;
 }
 
-void MapCatalogue::Clear(uint8_t type) {
+void MapCatalogue::clear(uint8_t type) {
     if (type >= kCatalogueTypes) return;
     MapList& list = lists_[type];
     for (MapDescription* e = list.head; e;) {
@@ -134,8 +134,8 @@ void MapCatalogue::Clear(uint8_t type) {
     list = MapList{};
 }
 
-void MapCatalogue::ClearAll() {
-    for (int t = kCatalogueTypes - 1; t >= 0; --t) Clear(static_cast<uint8_t>(t));
+void MapCatalogue::clearAll() {
+    for (int t = kCatalogueTypes - 1; t >= 0; --t) clear(static_cast<uint8_t>(t));
 }
 
 const MapList& MapCatalogue::list(uint8_t type) const {
@@ -143,128 +143,128 @@ const MapList& MapCatalogue::list(uint8_t type) const {
     return type < kCatalogueTypes ? lists_[type] : empty;
 }
 
-MapDescription* MapCatalogue::Find(uint8_t type, std::string_view name) const {
+MapDescription* MapCatalogue::find(uint8_t type, std::string_view name) const {
     for (MapDescription* e = list(type).head; e; e = e->next)
         if (platform::EqualsNoCase(e->name, name)) return e;
     return nullptr;
 }
 
-void MapCatalogue::ScanMaps(const std::string& folder, ScanProgress* progress) {
-    if (progress) progress->Begin("Scanning maps...");
-    ScanMapsIn(FolderWithSlash(folder), progress);
-    if (progress) progress->End();
+void MapCatalogue::scanMaps(const std::string& folder, ScanProgress* progress) {
+    if (progress) progress->begin("Scanning maps...");
+    scanMapsIn(FolderWithSlash(folder), progress);
+    if (progress) progress->end();
 }
 
-void MapCatalogue::ScanMapsIn(const std::string& folder, ScanProgress* progress) {
-    if (progress) progress->Folder("Scanning " + folder);
+void MapCatalogue::scanMapsIn(const std::string& folder, ScanProgress* progress) {
+    if (progress) progress->folder("Scanning " + folder);
     for (const DirEntry& e : ListFolder(folder)) {
         const std::string path = folder + e.name;
         if (e.folder) {
-            if (e.name.compare(0, 3, "OSM") == 0) AddOfflineFolder(path, e.name);  // not descended into
-            else if (e.name != "Cache") ScanMapsIn(path + "/", progress);
+            if (e.name.compare(0, 3, "OSM") == 0) addOfflineFolder(path, e.name);  // not descended into
+            else if (e.name != "Cache") scanMapsIn(path + "/", progress);
             continue;
         }
         const std::string ext = platform::PathExtension(e.name);
-        if (platform::EqualsNoCase(ext, "TVM")) AddContainer(path);
-        else if (platform::EqualsNoCase(ext, "CAL")) AddMapFromDescription(path);
-        else if (platform::EqualsNoCase(ext, "MBTILES")) AddMbTiles(path);
+        if (platform::EqualsNoCase(ext, "TVM")) addContainer(path);
+        else if (platform::EqualsNoCase(ext, "CAL")) addMapFromDescription(path);
+        else if (platform::EqualsNoCase(ext, "MBTILES")) addMbTiles(path);
     }
 }
 
-void MapCatalogue::AddContainer(const std::string& path) {
-    if (auto map = TiledMap::OpenContainer(path)) Add(std::move(map));
+void MapCatalogue::addContainer(const std::string& path) {
+    if (auto map = TiledMap::openContainer(path)) add(std::move(map));
 }
 
-void MapCatalogue::AddOfflineFolder(const std::string& path, const std::string& name) {
+void MapCatalogue::addOfflineFolder(const std::string& path, const std::string& name) {
     bool overlay = false;
     auto entry = std::make_unique<OfflineTileEntry>(OfflineFolderDisplayName(name, &overlay));
     entry->overlay = overlay;
     entry->type = kMapTypeOther;
     entry->flags = kMapFlagTileMap | kMapFlagOffline;
     entry->url = "file:" + path;
-    entry->SetImagePath(path);
-    entry->SetDate(TodayDateText());
+    entry->setImagePath(path);
+    entry->setDate(TodayDateText());
     entry->visible = true;
     if (hooks_.loadOfflineFolder) hooks_.loadOfflineFolder(*entry);
-    Add(std::move(entry));
+    add(std::move(entry));
 }
 
-void MapCatalogue::AddMbTiles(const std::string& path) {
+void MapCatalogue::addMbTiles(const std::string& path) {
     // A tile pack of another program: an offline tile map like an "OSM" folder.
     auto map = CreateMbTilesMap(path);
     auto entry = std::make_unique<OfflineTileEntry>(map->name);
     entry->url = map->url;
     entry->type = kMapTypeOther;
     entry->flags = kMapFlagTileMap | kMapFlagOffline;
-    entry->SetImagePath(path);
-    entry->SetDate(TodayDateText());
+    entry->setImagePath(path);
+    entry->setDate(TodayDateText());
     entry->visible = true;
     if (hooks_.loadOfflineFolder) hooks_.loadOfflineFolder(*entry);
-    Add(std::move(entry));
+    add(std::move(entry));
 }
 
-void MapCatalogue::AddMapFromDescription(const std::string& path) {
+void MapCatalogue::addMapFromDescription(const std::string& path) {
     // Read into a plain description first: its type decides which entry it becomes.
     MapDescription description;
     MapFileResult read = ReadMapFile(path, description);
     if (!read.ok) return;  // unreadable: skipped silently
     if (description.type == kMapTypeTour) {
         auto entry = std::make_unique<TourMapEntry>();
-        entry->CopyFrom(description);
+        entry->copyFrom(description);
         entry->type = kMapTypeTour;
-        Add(std::move(entry));
+        add(std::move(entry));
         return;
     }
     if (description.type == kMapTypeWorld) {
         auto entry = std::make_unique<WorldMapEntry>();
-        entry->CopyFrom(description);
-        Add(std::move(entry));
+        entry->copyFrom(description);
+        add(std::move(entry));
         return;
     }
     if (description.type != kMapTypeRaster) return;
     auto map = std::make_unique<RasterMap>();
-    map->CopyFrom(description);
-    if (!map->AttachImage(true)) return;  // without an image there is no entry
+    map->copyFrom(description);
+    if (!map->attachImage(true)) return;  // without an image there is no entry
     CalibrateOrFallBack(*map);
-    Add(std::move(map));
+    add(std::move(map));
 }
 
-void MapCatalogue::ScanTours(const std::string& folder, ScanProgress* progress) {
+void MapCatalogue::scanTours(const std::string& folder, ScanProgress* progress) {
     // Nested calls share the outermost call's progress window.
-    if (progress && tourScanDepth_ == 0) progress->Begin("Scanning tours...");
+    if (progress && tourScanDepth_ == 0) progress->begin("Scanning tours...");
     ++tourScanDepth_;
-    ScanToursIn(FolderWithSlash(folder), progress);
+    scanToursIn(FolderWithSlash(folder), progress);
     --tourScanDepth_;
-    if (progress && tourScanDepth_ == 0) progress->End();
+    if (progress && tourScanDepth_ == 0) progress->end();
 }
 
-void MapCatalogue::ScanToursIn(const std::string& folder, ScanProgress* progress) {
-    if (progress) progress->Folder("Scanning " + folder);
+void MapCatalogue::scanToursIn(const std::string& folder, ScanProgress* progress) {
+    if (progress) progress->folder("Scanning " + folder);
     for (const DirEntry& e : ListFolder(folder)) {
         const std::string path = folder + e.name;
         if (e.folder) {
             if (StartsWithNoCase(e.name, "OSM", 3) || StartsWithNoCase(e.name, "Cache", 5)) continue;
-            ScanToursIn(path + "/", progress);
+            scanToursIn(path + "/", progress);
         } else if (platform::EqualsNoCase(platform::PathExtension(e.name), "TUR")) {
-            AddTour(path, progress);
+            addTour(path, progress);
         }
     }
 }
 
-MapDescription* MapCatalogue::AddTour(const std::string& path, ScanProgress* progress) {
-    if (progress) progress->Advance(kTourProgressStep);
+MapDescription* MapCatalogue::addTour(const std::string& path, ScanProgress* progress) {
+    if (progress) progress->advance(kTourProgressStep);
     if (FILE* f = std::fopen(path.c_str(), "rb")) std::fclose(f);
     else return nullptr;  // unreadable files are skipped
     auto entry = std::make_unique<TourMapEntry>();
     const std::string name = platform::PathStem(path);
     entry->tour = std::make_unique<Tour>(name, path);
-    entry->SetName(name);
-    entry->SetImagePath(path);
+    entry->setName(name);
+    entry->setImagePath(path);
     if (entry->tour->readHeader()) {
         entry->visible = entry->tour->visible() != 0;
-        entry->SetDate(entry->tour->dateText());
+        entry->setDate(entry->tour->dateText());
     } else {
-        entry->SetDate("today");
+        entry->setDate("today");
         entry->visible = false;
     }
     // The list shows the file's last-write date.
@@ -274,42 +274,42 @@ MapDescription* MapCatalogue::AddTour(const std::string& path, ScanProgress* pro
         localtime_r(&st.st_mtime, &local);
         char text[32];
         std::snprintf(text, sizeof text, "%2.2d/%2.2d/%4.4d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-        entry->SetDate(text);
+        entry->setDate(text);
     } else {
         entry->loaded = false;
     }
-    return Add(std::move(entry));
+    return add(std::move(entry));
 }
 
-void MapCatalogue::Rebuild(const std::vector<std::string>& folders, const CatalogueSelection& remembered,
+void MapCatalogue::rebuild(const std::vector<std::string>& folders, const CatalogueSelection& remembered,
                            const std::string& programFolder, ScanProgress* progress) {
     if (hooks_.waitCursor) hooks_.waitCursor(true);
     if (hooks_.stopTileLoaders) hooks_.stopTileLoaders();
-    Clear(kMapTypeOther);
-    Clear(kMapTypeTour);
-    Clear(kMapTypeRaster);
-    for (int t = kMapTypeVector; t < kCatalogueTypes; ++t) Clear(static_cast<uint8_t>(t));
+    clear(kMapTypeOther);
+    clear(kMapTypeTour);
+    clear(kMapTypeRaster);
+    for (int t = kMapTypeVector; t < kCatalogueTypes; ++t) clear(static_cast<uint8_t>(t));
     if (hooks_.createTileSources) hooks_.createTileSources();
     for (const std::string& folder : folders) {
         if (folder.empty() || folder.size() > kMapFolderMax) continue;
-        ScanMaps(folder, progress);
-        ScanTours(folder, progress);
+        scanMaps(folder, progress);
+        scanTours(folder, progress);
     }
-    MapDescription* tour = Find(kMapTypeTour, remembered.selectedTour);
-    if (!tour) tour = Find(kMapTypeOther, remembered.selectedTour);
+    MapDescription* tour = find(kMapTypeTour, remembered.selectedTour);
+    if (!tour) tour = find(kMapTypeOther, remembered.selectedTour);
     if (tour && hooks_.selectTour) hooks_.selectTour(tour);
-    if (MapDescription* map = Find(kMapTypeRaster, remembered.currentMap); map && hooks_.showMap) hooks_.showMap(map);
+    if (MapDescription* map = find(kMapTypeRaster, remembered.currentMap); map && hooks_.showMap) hooks_.showMap(map);
     if (hooks_.applyStoredOrders) hooks_.applyStoredOrders();
     struct stat st{};
     std::string world = FolderWithSlash(programFolder) + "WORLD.MAP";
     if (!programFolder.empty() && ::stat(world.c_str(), &st) == 0) {
         auto entry = std::make_unique<WorldMapEntry>();
         entry->type = kMapTypeWorld;
-        entry->SetName("World");
-        entry->SetDate("today");
+        entry->setName("World");
+        entry->setDate("today");
         entry->visible = true;
-        entry->SetImagePath(world);
-        Add(std::move(entry));
+        entry->setImagePath(world);
+        add(std::move(entry));
     }
     if (hooks_.waitCursor) hooks_.waitCursor(false);
 }

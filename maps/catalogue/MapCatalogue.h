@@ -27,10 +27,10 @@ struct MapList {
 class ScanProgress {
 public:
     virtual ~ScanProgress() = default;
-    virtual void Begin(const std::string& title) = 0;
-    virtual void Folder(const std::string& text) = 0;  // "Scanning <folder>"
-    virtual void Advance(int steps) = 0;
-    virtual void End() = 0;
+    virtual void begin(const std::string& title) = 0;
+    virtual void folder(const std::string& text) = 0;  // "Scanning <folder>"
+    virtual void advance(int steps) = 0;
+    virtual void end() = 0;
 };
 
 // What a rebuild needs from the rest of the program; every member may be empty.
@@ -63,40 +63,40 @@ public:
 
     // Takes the entry; appends at the tail of its type's list, or inserts it
     // before the first entry whose name sorts after it (case-insensitive).
-    MapDescription* Add(std::unique_ptr<MapDescription> entry, bool sorted = false);
+    MapDescription* add(std::unique_ptr<MapDescription> entry, bool sorted = false);
     // Unlinks and destroys the entry.
-    void Remove(MapDescription* entry);
-    void Clear(uint8_t type);
-    void ClearAll();
+    void remove(MapDescription* entry);
+    void clear(uint8_t type);
+    void clearAll();
 
     const MapList& list(uint8_t type) const;
     // Case-insensitive lookup by name within one type.
-    MapDescription* Find(uint8_t type, std::string_view name) const;
+    MapDescription* find(uint8_t type, std::string_view name) const;
 
     // One tour file as the tour scan adds it (a file opened by the user);
     // nullptr when it cannot be read.
-    MapDescription* AddTourFile(const std::string& path) { return AddTour(path, nullptr); }
+    MapDescription* addTourFile(const std::string& path) { return addTour(path, nullptr); }
 
     // Folder scans. Nested calls share one progress window.
-    void ScanMaps(const std::string& folder, ScanProgress* progress = nullptr);
-    void ScanTours(const std::string& folder, ScanProgress* progress = nullptr);
+    void scanMaps(const std::string& folder, ScanProgress* progress = nullptr);
+    void scanTours(const std::string& folder, ScanProgress* progress = nullptr);
 
     // Empties the lists and scans every folder (the first `count` of at most
     // 128 characters each), re-selects the remembered entries and adds the
     // world map when "WORLD.MAP" lies in programFolder.
-    void Rebuild(const std::vector<std::string>& folders, const CatalogueSelection& remembered,
+    void rebuild(const std::vector<std::string>& folders, const CatalogueSelection& remembered,
                  const std::string& programFolder, ScanProgress* progress = nullptr);
 
     CatalogueHooks& hooks() { return hooks_; }
 
 private:
-    void ScanMapsIn(const std::string& folder, ScanProgress* progress);
-    void ScanToursIn(const std::string& folder, ScanProgress* progress);
-    void AddMapFromDescription(const std::string& path);
-    void AddContainer(const std::string& path);
-    void AddOfflineFolder(const std::string& path, const std::string& name);
-    void AddMbTiles(const std::string& path);
-    MapDescription* AddTour(const std::string& path, ScanProgress* progress);
+    void scanMapsIn(const std::string& folder, ScanProgress* progress);
+    void scanToursIn(const std::string& folder, ScanProgress* progress);
+    void addMapFromDescription(const std::string& path);
+    void addContainer(const std::string& path);
+    void addOfflineFolder(const std::string& path, const std::string& name);
+    void addMbTiles(const std::string& path);
+    MapDescription* addTour(const std::string& path, ScanProgress* progress);
 
     MapList lists_[kCatalogueTypes];
     CatalogueHooks hooks_;

@@ -28,7 +28,7 @@ std::unique_ptr<RasterMap> MapFromCalibrationFile(const std::string& path, MapFi
         Fail(error, "not a raster map: " + path);
         return nullptr;
     }
-    if (!map->AttachImage(true)) {
+    if (!map->attachImage(true)) {
         Fail(error, "cannot read the image " + map->imagePath);
         return nullptr;
     }
@@ -36,7 +36,7 @@ std::unique_ptr<RasterMap> MapFromCalibrationFile(const std::string& path, MapFi
         auto linear = CreateCalibration(CalibrationKind::Linear);
         linear->SetReferencePoints(map->calibration().referencePoints());
         linear->Calibrate();
-        map->SetCalibration(std::move(linear));
+        map->setCalibration(std::move(linear));
     }
     return map;
 }
@@ -49,7 +49,7 @@ std::string LoadedDescriptionPath(const std::string& path, bool foreignCal) {
 
 std::unique_ptr<RasterMap> OpenMapFile(const std::string& path, std::string* error) {
     if (ContainerKindFor(path) != ContainerKind::None) {
-        auto map = TiledMap::OpenContainer(path);
+        auto map = TiledMap::openContainer(path);
         if (!map) Fail(error, "cannot read the container " + path);
         return map;
     }
@@ -57,7 +57,7 @@ std::unique_ptr<RasterMap> OpenMapFile(const std::string& path, std::string* err
         MapFileResult read;
         return MapFromCalibrationFile(path, read, error);
     }
-    auto map = RasterMap::OpenImage(path);
+    auto map = RasterMap::openImage(path);
     if (!map) Fail(error, "cannot open " + path);
     return map;
 }
@@ -74,7 +74,7 @@ MapLoadResult LoadMap(const std::string& path, MapCatalogue& catalogue, const Ma
     // Our own description goes beside the file; a foreign ".CAL" is never overwritten.
     const bool foreignCal = read.kind == MapFileKind::Touratech;
     if (read.kind != MapFileKind::Description) {
-        map->SetDescriptionPath(LoadedDescriptionPath(path, foreignCal));
+        map->setDescriptionPath(LoadedDescriptionPath(path, foreignCal));
         if (!WriteDescriptionFile(*map, options.eastLetter, &result.error)) return result;
     }
     result.descriptionPath = DescriptionTargetPath(*map);
@@ -82,7 +82,7 @@ MapLoadResult LoadMap(const std::string& path, MapCatalogue& catalogue, const Ma
         result.tvmPath = WriteTvmCopy(*map, "", options.tileSize, options.progress, &result.error);
         if (result.tvmPath.empty()) return result;
     }
-    result.entry = catalogue.Add(std::move(map));
+    result.entry = catalogue.add(std::move(map));
     result.ok = true;
     return result;
 }
@@ -103,7 +103,7 @@ std::string WriteTvmCopy(RasterMap& map, const std::string& target, int tileSize
     request.background = map.background;
     request.heightDiff = map.heightDiff;
     request.calibration = &map.calibration();
-    request.source = [&map](const PixelRect& region, platform::Bitmap& out) { return map.DecodeRegion(region, out); };
+    request.source = [&map](const PixelRect& region, platform::Bitmap& out) { return map.decodeRegion(region, out); };
     request.progress = std::move(progress);
     if (!WriteTvm(request, error)) return {};
     return request.path;

@@ -40,19 +40,19 @@ std::string FormatMapMessage(const char* pattern, const std::string& value) {
 RasterMap::RasterMap() = default;
 RasterMap::~RasterMap() = default;
 
-std::unique_ptr<RasterMap> RasterMap::OpenImage(const std::string& path) {
+std::unique_ptr<RasterMap> RasterMap::openImage(const std::string& path) {
     auto map = std::make_unique<RasterMap>();
-    map->SetImagePath(path);
-    map->SetName(platform::PathFileName(path));
-    if (!map->AttachImage(true)) return nullptr;
-    map->SetDescriptionPath(platform::PathWithoutExtension(path) + ".CAL");
-    map->SetDate(TodayDateText());
+    map->setImagePath(path);
+    map->setName(platform::PathFileName(path));
+    if (!map->attachImage(true)) return nullptr;
+    map->setDescriptionPath(platform::PathWithoutExtension(path) + ".CAL");
+    map->setDate(TodayDateText());
     map->visible = true;
     return map;
 }
 
-bool RasterMap::AttachImage(bool showMessages) {
-    ReleaseWindow();
+bool RasterMap::attachImage(bool showMessages) {
+    releaseWindow();
     loaded_ = false;
     // The file must exist before any decoder is asked about it.
     ImageOpenStatus status = ImageOpenStatus::NotFound;
@@ -76,19 +76,19 @@ bool RasterMap::AttachImage(bool showMessages) {
             return false;
     }
     const ImageProperties& info = reader_->info();
-    SetImageSize(info.width, info.height, info.bitsPerPixel, info.dpi);
+    setImageSize(info.width, info.height, info.bitsPerPixel, info.dpi);
     progressive_ = info.progressive;
     if (progressive_ && showMessages) platform::ShowUserMessage(FormatMapMessage(kProgressiveJpegMessage, platform::PathFileName(imagePath)), "Map");
     loaded_ = true;
     return true;
 }
 
-bool RasterMap::DecodeRegion(const PixelRect& region, platform::Bitmap& out) {
+bool RasterMap::decodeRegion(const PixelRect& region, platform::Bitmap& out) {
     if (!reader_) return false;
     return reader_->decodeRegion(region, out);
 }
 
-bool RasterMap::PlacementFor(const MapViewport& view, MapPlacement& placement) const {
+bool RasterMap::placementFor(const MapViewport& view, MapPlacement& placement) const {
     if (!visible || !calibration().calibrated() || view.width <= 0 || view.height <= 0) return false;
     PixelPoint c = calibration().GeoToPixel(view.center);
     // Image pixel of the target's top-left corner; rows grow downward on screen.
@@ -108,13 +108,13 @@ bool RasterMap::PlacementFor(const MapViewport& view, MapPlacement& placement) c
     return true;
 }
 
-bool RasterMap::Draw(platform::Bitmap& target, const MapViewport& view, DrawMode mode) {
+bool RasterMap::draw(platform::Bitmap& target, const MapViewport& view, DrawMode mode) {
     MapPlacement placement;
-    if (!PlacementFor(view, placement)) return false;
-    return DrawPlacement(target, placement, mode);
+    if (!placementFor(view, placement)) return false;
+    return drawPlacement(target, placement, mode);
 }
 
-void RasterMap::CopyToTarget(platform::Bitmap& target, const platform::Bitmap& source, const PixelRect& sourceRect,
+void RasterMap::copyToTarget(platform::Bitmap& target, const platform::Bitmap& source, const PixelRect& sourceRect,
                              const PixelRect& region, const MapPlacement& placement) const {
     // region lies inside both sourceRect (what source holds) and placement.region.
     for (int32_t y = region.top; y >= region.bottom; --y) {
@@ -134,13 +134,13 @@ void RasterMap::CopyToTarget(platform::Bitmap& target, const platform::Bitmap& s
     }
 }
 
-bool RasterMap::DrawPlacement(platform::Bitmap& target, const MapPlacement& placement, DrawMode mode) {
+bool RasterMap::drawPlacement(platform::Bitmap& target, const MapPlacement& placement, DrawMode mode) {
     const PixelRect& region = placement.region;
     if (region.empty() || ClipToImage(region, imageWidth(), imageHeight()) != region) return false;
     bool drawn = false;
     if (mode == DrawMode::Cached) {
-        if (!EnsureWindow(region)) return false;
-        CopyToTarget(target, decoded_, window_, region, placement);
+        if (!ensureWindow(region)) return false;
+        copyToTarget(target, decoded_, window_, region, placement);
         drawn = true;
     } else {
         // Whole 256-pixel columns, bands of 256 rows from the top; each band is
@@ -152,10 +152,10 @@ bool RasterMap::DrawPlacement(platform::Bitmap& target, const MapPlacement& plac
         for (int32_t top = region.top; top >= region.bottom; top -= kBandSize) {
             if (MapDrawStopFlag().load()) break;
             PixelRect bandRect{wide.left, std::max(region.bottom, top - kBandSize + 1), wide.right, top};
-            if (!DecodeRegion(bandRect, band)) break;
+            if (!decodeRegion(bandRect, band)) break;
             ++decodeCount_;
             PixelRect part{region.left, bandRect.bottom, region.right, bandRect.top};
-            CopyToTarget(target, band, bandRect, part, placement);
+            copyToTarget(target, band, bandRect, part, placement);
             drawn = true;
         }
     }
@@ -168,11 +168,11 @@ bool RasterMap::DrawPlacement(platform::Bitmap& target, const MapPlacement& plac
     return drawn;
 }
 
-bool RasterMap::EnsureWindow(const PixelRect& wanted) {
+bool RasterMap::ensureWindow(const PixelRect& wanted) {
     if (!decoded_.empty() && window_.contains(wanted)) return true;
-    ReleaseWindow();
-    if (!DecodeRegion(wanted, decoded_)) {
-        ReleaseWindow();
+    releaseWindow();
+    if (!decodeRegion(wanted, decoded_)) {
+        releaseWindow();
         return false;
     }
     ++decodeCount_;
@@ -180,12 +180,12 @@ bool RasterMap::EnsureWindow(const PixelRect& wanted) {
     return true;
 }
 
-void RasterMap::ReleaseWindow() {
+void RasterMap::releaseWindow() {
     decoded_ = platform::Bitmap();
     window_ = PixelRect{};
 }
 
-std::string RasterMap::InfoText() const {
+std::string RasterMap::infoText() const {
     char text[1024];
     std::snprintf(text, sizeof text, "File: %s\r\nDate: %s\r\nWidth=%d, Height=%d\r\nBits per pixel: %d",
                   imagePath.c_str(), date.c_str(), imageWidth(), imageHeight(), bitsPerPixel());

@@ -63,54 +63,54 @@ public:
     // the bits message for bitmap files that cannot be read by region, silence
     // for images that are not readable. Name = file name, date = today,
     // description path = image path with ".CAL", visible.
-    static std::unique_ptr<RasterMap> OpenImage(const std::string& path);
+    static std::unique_ptr<RasterMap> openImage(const std::string& path);
 
     // Opens the image named by imagePath for a map made from a description.
-    // showMessages: the messages of OpenImage. false when the image cannot be read.
-    virtual bool AttachImage(bool showMessages = true);
+    // showMessages: the messages of openImage. false when the image cannot be read.
+    virtual bool attachImage(bool showMessages = true);
 
     // Decodes a region (clipped to the image by the caller) into out.
-    virtual bool DecodeRegion(const PixelRect& region, platform::Bitmap& out);
+    virtual bool decodeRegion(const PixelRect& region, platform::Bitmap& out);
 
     // The region of the image a viewport needs and where it lands; false when
     // the calibration is unusable, the map hidden, or the view misses the image.
-    bool PlacementFor(const MapViewport& view, MapPlacement& placement) const;
+    bool placementFor(const MapViewport& view, MapPlacement& placement) const;
 
     // Draws the viewport into target (the target's size is the viewport's).
     // false when nothing was drawn.
-    bool Draw(platform::Bitmap& target, const MapViewport& view, DrawMode mode = DrawMode::Cached);
+    bool draw(platform::Bitmap& target, const MapViewport& view, DrawMode mode = DrawMode::Cached);
     // Draws a placement computed before (the view may cut it further).
-    bool DrawPlacement(platform::Bitmap& target, const MapPlacement& placement, DrawMode mode);
+    bool drawPlacement(platform::Bitmap& target, const MapPlacement& placement, DrawMode mode);
 
     // Cached mode: makes the decoded window hold `wanted`; reuses it when it does.
-    bool EnsureWindow(const PixelRect& wanted);
+    bool ensureWindow(const PixelRect& wanted);
     const PixelRect& window() const { return window_; }
     const platform::Bitmap& decoded() const { return decoded_; }
-    void ReleaseWindow();
+    void releaseWindow();
     // How many region decodes ran (reuse of the window runs none).
     int decodeCount() const { return decodeCount_; }
 
-    virtual std::string InfoText() const;
+    virtual std::string infoText() const;
 
     int32_t imageWidth() const { return width_; }
     int32_t imageHeight() const { return height_; }
     int bitsPerPixel() const { return bits_; }
     int dpi() const { return dpi_; }
     bool loaded() const { return loaded_; }
-    void SetLoaded(bool loaded) { loaded_ = loaded; }
+    void setLoaded(bool loaded) { loaded_ = loaded; }
     bool progressive() const { return progressive_; }
 
     // One lock a map: the painter and the tile prefetch never decode at once.
     std::mutex& lock() const { return lock_; }
 
 protected:
-    void SetImageSize(int32_t width, int32_t height, int bits, int dpi) {
+    void setImageSize(int32_t width, int32_t height, int bits, int dpi) {
         width_ = width;
         height_ = height;
         bits_ = bits;
         dpi_ = dpi;
     }
-    void CopyToTarget(platform::Bitmap& target, const platform::Bitmap& source, const PixelRect& sourceRect,
+    void copyToTarget(platform::Bitmap& target, const platform::Bitmap& source, const PixelRect& sourceRect,
                       const PixelRect& region, const MapPlacement& placement) const;
 
     std::unique_ptr<ImageReader> reader_;

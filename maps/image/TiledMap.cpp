@@ -145,47 +145,47 @@ bool ParseQmpHeader(const uint8_t* data, size_t size, EncodedTileGrid& grid) {
     return true;
 }
 
-std::unique_ptr<TiledMap> TiledMap::OpenContainer(const std::string& path) {
+std::unique_ptr<TiledMap> TiledMap::openContainer(const std::string& path) {
     auto map = std::make_unique<TiledMap>();
-    map->SetImagePath(path);
-    map->SetName(platform::PathFileName(path));
-    map->SetDate(TodayDateText());
+    map->setImagePath(path);
+    map->setName(platform::PathFileName(path));
+    map->setDate(TodayDateText());
     map->visible = true;
-    if (!map->AttachImage(true)) return nullptr;
+    if (!map->attachImage(true)) return nullptr;
     return map;
 }
 
-bool TiledMap::AttachImage(bool showMessages) {
-    ReleaseWindow();
-    SetLoaded(false);
+bool TiledMap::attachImage(bool showMessages) {
+    releaseWindow();
+    setLoaded(false);
     kind_ = ContainerKindFor(imagePath);
     bool ok = false;
-    if (kind_ == ContainerKind::Tvm) ok = LoadTvm(imagePath);
-    else if (kind_ != ContainerKind::None) ok = LoadEncoded(imagePath, kind_);
+    if (kind_ == ContainerKind::Tvm) ok = loadTvm(imagePath);
+    else if (kind_ != ContainerKind::None) ok = loadEncoded(imagePath, kind_);
     if (!ok) {
         if (showMessages && MapErrorMessagesEnabled()) platform::ShowUserMessage(kContainerLoadError, imagePath);
         return false;
     }
     struct stat st{};
     if (::stat(imagePath.c_str(), &st) == 0) fileSize_ = static_cast<uint64_t>(st.st_size);
-    SetLoaded(true);
+    setLoaded(true);
     return true;
 }
 
-bool TiledMap::LoadTvm(const std::string& path) {
+bool TiledMap::loadTvm(const std::string& path) {
     if (!ReadTvmFile(path, tvm_)) return false;
-    SetImageSize(tvm_.width, tvm_.height, tvm_.paletteBits ? tvm_.paletteBits : 24, 96);
-    if (!tvm_.name.empty()) SetName(tvm_.name);
+    setImageSize(tvm_.width, tvm_.height, tvm_.paletteBits ? tvm_.paletteBits : 24, 96);
+    if (!tvm_.name.empty()) setName(tvm_.name);
     visible = tvm_.visible;
     background = tvm_.background;
     heightDiff = tvm_.heightDiff;
     std::unique_ptr<MapCalibration> cal = TvmCalibration(tvm_);
     if (!cal || !cal->Calibrate()) return false;  // an uncalibrated container is dropped
-    SetCalibration(std::move(cal));
+    setCalibration(std::move(cal));
     return true;
 }
 
-bool TiledMap::LoadEncoded(const std::string& path, ContainerKind kind) {
+bool TiledMap::loadEncoded(const std::string& path, ContainerKind kind) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) return false;
     // The index lies near the start; 4 MiB holds a grid of 262144 tiles.
@@ -212,19 +212,19 @@ bool TiledMap::LoadEncoded(const std::string& path, ContainerKind kind) {
         grid_.columns = grid_.width / grid_.tileWidth + 1;
         grid_.rows = grid_.height / grid_.tileHeight + 1;
     }
-    SetImageSize(grid_.width, grid_.height, 24, 96);
+    setImageSize(grid_.width, grid_.height, 24, 96);
     return true;
 }
 
-bool TiledMap::DecodeRegion(const PixelRect& region, platform::Bitmap& out) {
+bool TiledMap::decodeRegion(const PixelRect& region, platform::Bitmap& out) {
     if (region.empty() || ClipToImage(region, imageWidth(), imageHeight()) != region) return false;
     std::lock_guard<std::mutex> guard(lock());
     FilePtr file(std::fopen(imagePath.c_str(), "rb"));
     if (!file || !out.reset(region.width(), region.height())) return false;
-    return kind_ == ContainerKind::Tvm ? DrawTvmTiles(file.get(), region, out) : DrawEncodedTiles(file.get(), region, out);
+    return kind_ == ContainerKind::Tvm ? drawTvmTiles(file.get(), region, out) : drawEncodedTiles(file.get(), region, out);
 }
 
-bool TiledMap::DrawTvmTiles(FILE* file, const PixelRect& region, platform::Bitmap& out) {
+bool TiledMap::drawTvmTiles(FILE* file, const PixelRect& region, platform::Bitmap& out) {
     const int32_t th = tvm_.tileHeight, tw = tvm_.tileWidth;
     const int firstRow = TopDownRow(region.top, tvm_.height) / th, lastRow = TopDownRow(region.bottom, tvm_.height) / th;
     platform::Bitmap tile;
@@ -238,7 +238,7 @@ bool TiledMap::DrawTvmTiles(FILE* file, const PixelRect& region, platform::Bitma
     return true;
 }
 
-bool TiledMap::DrawEncodedTiles(FILE* file, const PixelRect& region, platform::Bitmap& out) {
+bool TiledMap::drawEncodedTiles(FILE* file, const PixelRect& region, platform::Bitmap& out) {
     const int32_t th = grid_.tileHeight, tw = grid_.tileWidth;
     const int firstRow = TopDownRow(region.top, grid_.height) / th, lastRow = TopDownRow(region.bottom, grid_.height) / th;
     platform::Bitmap tile;
@@ -264,7 +264,7 @@ int32_t TiledMap::tileColumns() const { return kind_ == ContainerKind::Tvm ? tvm
 int32_t TiledMap::tileRows() const { return kind_ == ContainerKind::Tvm ? tvm_.rows : grid_.rows; }
 uint32_t TiledMap::largestTile() const { return kind_ == ContainerKind::Tvm ? tvm_.largestTile : grid_.largestTile; }
 
-std::string TiledMap::InfoText() const {
+std::string TiledMap::infoText() const {
     char text[1024];
     std::snprintf(text, sizeof text,
                   "File: %s\r\nDate: %s\r\nWidth=%d, Height=%d\r\nNumber of tiles: %d x %d\r\nTile size: %d x %d\r\nSize: %d bytes",

@@ -40,11 +40,11 @@ public:
     // Opens a container; shows "Error loading map!" (titled with the path) when
     // error messages are on and the file cannot be read; nullptr then. The
     // calibration recorded in a ".tvm" is calibrated; failing drops the map.
-    static std::unique_ptr<TiledMap> OpenContainer(const std::string& path);
+    static std::unique_ptr<TiledMap> openContainer(const std::string& path);
 
-    bool AttachImage(bool showMessages = true) override;
-    bool DecodeRegion(const PixelRect& region, platform::Bitmap& out) override;
-    std::string InfoText() const override;
+    bool attachImage(bool showMessages = true) override;
+    bool decodeRegion(const PixelRect& region, platform::Bitmap& out) override;
+    std::string infoText() const override;
 
     ContainerKind kind() const { return kind_; }
     const TvmContents& tvm() const { return tvm_; }
@@ -55,10 +55,10 @@ public:
     uint32_t largestTile() const;
 
 private:
-    bool LoadTvm(const std::string& path);
-    bool LoadEncoded(const std::string& path, ContainerKind kind);
-    bool DrawTvmTiles(FILE* file, const PixelRect& region, platform::Bitmap& out);
-    bool DrawEncodedTiles(FILE* file, const PixelRect& region, platform::Bitmap& out);
+    bool loadTvm(const std::string& path);
+    bool loadEncoded(const std::string& path, ContainerKind kind);
+    bool drawTvmTiles(FILE* file, const PixelRect& region, platform::Bitmap& out);
+    bool drawEncodedTiles(FILE* file, const PixelRect& region, platform::Bitmap& out);
 
     ContainerKind kind_ = ContainerKind::None;
     TvmContents tvm_;

@@ -20,7 +20,7 @@ constexpr std::string_view kFilePrefix = "file:";
 void ResetServerMapSerials() { g_nextSerial = 0; }
 
 ServerMap::ServerMap(std::string_view mapName, bool isOnline) : online(isOnline) {
-    SetName(mapName);
+    setName(mapName);
     type = kMapTypeRaster;
     flags = isOnline ? kMapFlagTileMap : uint8_t(kMapFlagTileMap | kMapFlagOffline);
     quadkey = IsQuadkeySourceName(mapName);
@@ -30,7 +30,7 @@ ServerMap::ServerMap(std::string_view mapName, bool isOnline) : online(isOnline)
     // Web Mercator with 4.77 m a pixel (zoom 15 at the equator) and two empty points.
     auto cal = std::make_unique<OsmCalibration>(4.77, -4.77);
     cal->SetReferencePoints({ReferencePoint{}, ReferencePoint{}});
-    SetCalibration(std::move(cal));
+    setCalibration(std::move(cal));
 }
 
 std::string ServerMap::folder() const {

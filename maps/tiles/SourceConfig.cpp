@@ -118,7 +118,7 @@ bool LoadSourceConfig(ServerMap& map, SourceConfigStore& store) {
     region.zoomFrom = int32_t(store.getDword(key, "ZoomF").value_or(13));
     region.zoomTo = int32_t(store.getDword(key, "ZoomT").value_or(13));
     map.zoom = std::clamp(region.zoom, 0, kTileMaxZoom);
-    map.SetVisible(store.getDword(key, "Visible").value_or(0) != 0, true, 0);
+    map.setVisible(store.getDword(key, "Visible").value_or(0) != 0, true, 0);
     map.config = store.getDword(key, "Cfg").value_or(1);
     return true;
 }

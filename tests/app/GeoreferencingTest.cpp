@@ -228,7 +228,7 @@ TEST(Georeferencing, ABareImageIsCalibratedByTwoPressesAndPlacesTheWalkAsTheShip
         std::unique_ptr<MapDescription> saved;
         if (container) {
             EXPECT_FALSE(fs::exists(data + "/Scan.CAL"));
-            saved = TiledMap::OpenContainer(data + "/Scan.tvm");
+            saved = TiledMap::openContainer(data + "/Scan.tvm");
         } else {
             EXPECT_FALSE(fs::exists(data + "/Scan.tvm"));
             saved = std::make_unique<MapDescription>();

@@ -36,16 +36,16 @@ ReferencePoint Ref(int32_t x, int32_t y, double lonDeg, double latDeg) {
 }
 
 void Fill(MapDescription& map, std::unique_ptr<MapCalibration> cal) {
-    map.SetName("Karwendel Süd");
-    map.SetDate("2024/05/17");
-    map.SetImagePath("/maps/karwendel.jpg");
-    map.SetDescriptionPath("/maps/karwendel.CAL");
+    map.setName("Karwendel Süd");
+    map.setDate("2024/05/17");
+    map.setImagePath("/maps/karwendel.jpg");
+    map.setDescriptionPath("/maps/karwendel.CAL");
     map.visible = true;
     map.background = true;
     map.heightDiff = 42;
     cal->SetReferencePoints({Ref(12, 34, 11.4123456, 47.3987654), Ref(3950, 2901, -0.25, -33.5)});
     cal->SetReferenceType(kRefTypeWgs84Utm);
-    map.SetCalibration(std::move(cal));
+    map.setCalibration(std::move(cal));
 }
 
 TEST(DescriptionFile, WriterProducesTheDocumentedLines) {
@@ -73,7 +73,7 @@ TEST(DescriptionFile, WriterProducesTheDocumentedLines) {
 
     map.visible = false;
     map.background = false;
-    map.SetCalibration(std::make_unique<UtmCalibration>());
+    map.setCalibration(std::make_unique<UtmCalibration>());
     const std::string plain = FormatDescription(map, 'E');
     EXPECT_NE(plain.find("VISIBLE:    NO\r\n"), std::string::npos);
     EXPECT_EQ(plain.find("BACKGROUND"), std::string::npos);
@@ -101,8 +101,8 @@ TEST(DescriptionFile, WriteThenReadGivesTheMapBackForEveryKind) {
         SCOPED_TRACE(c.kindBack);
         MapDescription map;
         Fill(map, std::move(c.cal));
-        map.SetDescriptionPath(dir.file("k.CAL"));
-        map.SetImagePath(dir.file("karwendel.jpg"));
+        map.setDescriptionPath(dir.file("k.CAL"));
+        map.setImagePath(dir.file("karwendel.jpg"));
         std::string error;
         ASSERT_TRUE(WriteDescriptionFile(map, 'E', &error)) << error;
 
@@ -244,9 +244,9 @@ TEST(DescriptionFile, WriterNamingAndRefusals) {
     EXPECT_EQ(OwnDescriptionPathFor("/maps/alps.cal"), "/maps/alps_Trekvane.CAL");
 
     MapDescription map;
-    map.SetName("m");
-    map.SetImagePath(dir.file("m.jpg"));
-    map.SetDescriptionPath(dir.file("m.kal"));
+    map.setName("m");
+    map.setImagePath(dir.file("m.jpg"));
+    map.setDescriptionPath(dir.file("m.kal"));
     EXPECT_EQ(DescriptionTargetPath(map), dir.file("m.CAL"));
     ASSERT_TRUE(WriteDescriptionFile(map, 'E'));
     EXPECT_TRUE(IsDescriptionFile(dir.file("m.CAL")));
@@ -255,12 +255,12 @@ TEST(DescriptionFile, WriterNamingAndRefusals) {
 
     std::string error;
     MapDescription tvm;
-    tvm.SetImagePath(dir.file("t.tvm"));
-    tvm.SetDescriptionPath(dir.file("t.CAL"));
+    tvm.setImagePath(dir.file("t.tvm"));
+    tvm.setDescriptionPath(dir.file("t.CAL"));
     EXPECT_FALSE(WriteDescriptionFile(tvm, 'E', &error));
     MapDescription tiles;
     tiles.flags = kMapFlagTileMap;
-    tiles.SetDescriptionPath(dir.file("o.CAL"));
+    tiles.setDescriptionPath(dir.file("o.CAL"));
     EXPECT_FALSE(WriteDescriptionFile(tiles, 'E', &error));
     EXPECT_FALSE(fs::exists(dir.file("t.CAL")));
     EXPECT_FALSE(fs::exists(dir.file("o.CAL")));
@@ -274,10 +274,10 @@ TEST(DescriptionFile, WriterNamingAndRefusals) {
 TEST(DescriptionFile, WritingAgainReplacesTheFile) {
     TempDir dir;
     MapDescription map;
-    map.SetName("first");
-    map.SetDescriptionPath(dir.file("a.CAL"));
+    map.setName("first");
+    map.setDescriptionPath(dir.file("a.CAL"));
     ASSERT_TRUE(WriteDescriptionFile(map, 'E'));
-    map.SetName("second");
+    map.setName("second");
     ASSERT_TRUE(WriteDescriptionFile(map, 'E'));
     MapDescription back;
     ASSERT_TRUE(ReadDescriptionFile(dir.file("a.CAL"), back));

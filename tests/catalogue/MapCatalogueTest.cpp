@@ -42,7 +42,7 @@ std::string Description(const std::string& name, const std::string& image) {
 std::unique_ptr<MapDescription> Entry(const std::string& name, uint8_t type = kMapTypeRaster) {
     auto e = std::make_unique<MapDescription>();
     e->type = type;
-    e->SetName(name);
+    e->setName(name);
     return e;
 }
 
@@ -59,18 +59,18 @@ std::vector<std::string> Names(const MapCatalogue& c, uint8_t type) {
 
 TEST(MapCatalogue, AppendsSortsRemovesAndFinds) {
     MapCatalogue c;
-    c.Add(Entry("delta"));
-    c.Add(Entry("Alpha"), true);
-    c.Add(Entry("charlie"), true);
-    c.Add(Entry("zulu"), true);
-    c.Add(Entry("bravo"));  // appended, not sorted
-    c.Add(Entry("tour", kMapTypeTour));
+    c.add(Entry("delta"));
+    c.add(Entry("Alpha"), true);
+    c.add(Entry("charlie"), true);
+    c.add(Entry("zulu"), true);
+    c.add(Entry("bravo"));  // appended, not sorted
+    c.add(Entry("tour", kMapTypeTour));
     EXPECT_EQ(Names(c, kMapTypeRaster), (std::vector<std::string>{"Alpha", "charlie", "delta", "zulu", "bravo"}));
     EXPECT_EQ(Names(c, kMapTypeTour), (std::vector<std::string>{"tour"}));
-    ASSERT_TRUE(c.Find(kMapTypeRaster, "ALPHA"));
-    EXPECT_FALSE(c.Find(kMapTypeTour, "alpha"));
-    c.Remove(c.Find(kMapTypeRaster, "alpha"));
-    c.Remove(c.Find(kMapTypeRaster, "bravo"));
+    ASSERT_TRUE(c.find(kMapTypeRaster, "ALPHA"));
+    EXPECT_FALSE(c.find(kMapTypeTour, "alpha"));
+    c.remove(c.find(kMapTypeRaster, "alpha"));
+    c.remove(c.find(kMapTypeRaster, "bravo"));
     EXPECT_EQ(Names(c, kMapTypeRaster), (std::vector<std::string>{"charlie", "delta", "zulu"}));
 }
 
@@ -90,10 +90,10 @@ TEST(MapCatalogue, OfflineFolderNames) {
 
 struct RecordingProgress : ScanProgress {
     std::vector<std::string> events;
-    void Begin(const std::string& t) override { events.push_back("begin " + t); }
-    void Folder(const std::string& t) override { events.push_back(t); }
-    void Advance(int n) override { events.push_back("+" + std::to_string(n)); }
-    void End() override { events.push_back("end"); }
+    void begin(const std::string& t) override { events.push_back("begin " + t); }
+    void folder(const std::string& t) override { events.push_back(t); }
+    void advance(int n) override { events.push_back("+" + std::to_string(n)); }
+    void end() override { events.push_back("end"); }
 };
 
 TEST(MapCatalogue, ScansAFolderTreeAsTheProgramDoes) {
@@ -115,8 +115,8 @@ TEST(MapCatalogue, ScansAFolderTreeAsTheProgramDoes) {
     auto old = platform::SetUserMessageHook([](const std::string&, const std::string&) {});
     MapCatalogue c;
     RecordingProgress progress;
-    c.ScanMaps(root, &progress);
-    c.ScanTours(root, &progress);
+    c.scanMaps(root, &progress);
+    c.scanTours(root, &progress);
     platform::SetUserMessageHook(old);
 
     EXPECT_EQ(Names(c, kMapTypeRaster), (std::vector<std::string>{"Map A"}));
@@ -148,14 +148,14 @@ TEST(MapCatalogue, RebuildReselectsAndAddsTheWorldMap) {
     WriteText(root + "/m.CAL", Description("Shown Map", "m.png"));
     WriteText(program + "/WORLD.MAP", "");
     MapCatalogue c;
-    c.Add(Entry("stale"));
+    c.add(Entry("stale"));
     std::vector<std::string> calls;
     MapDescription* shown = nullptr;
     c.hooks().stopTileLoaders = [&] { calls.push_back("stop"); };
     c.hooks().createTileSources = [&] { calls.push_back("sources"); };
     c.hooks().applyStoredOrders = [&] { calls.push_back("orders"); };
     c.hooks().showMap = [&](MapDescription* m) { shown = m; };
-    c.Rebuild({root, std::string(200, 'x')}, CatalogueSelection{"shown map", "", ""}, program);
+    c.rebuild({root, std::string(200, 'x')}, CatalogueSelection{"shown map", "", ""}, program);
     EXPECT_EQ(calls, (std::vector<std::string>{"stop", "sources", "orders"}));
     EXPECT_EQ(Names(c, kMapTypeRaster), (std::vector<std::string>{"Shown Map"}));
     ASSERT_TRUE(shown);
@@ -177,7 +177,7 @@ TEST(MapLoading, WritesOurDescriptionBesideAForeignFileAndTheTiledCopy) {
     EXPECT_TRUE(IsDescriptionFile(root + "/scan.CAL"));
     EXPECT_EQ(result.tvmPath, root + "/scan.tvm");
     EXPECT_EQ(c.list(kMapTypeRaster).count, 1);
-    auto tiled = TiledMap::OpenContainer(result.tvmPath);
+    auto tiled = TiledMap::openContainer(result.tvmPath);
     ASSERT_TRUE(tiled);
     EXPECT_EQ(tiled->imageWidth(), 300);
     EXPECT_EQ(tiled->tileWidth(), 256);

@@ -345,7 +345,7 @@ TEST_F(ExchangeIntegrity, AnImportReplacesOnlyAnEarlierImportOfTheSameFile) {
 
     EXPECT_EQ(import({walkGpx, "", 1, ""}), TourImport::Start::TargetExists);
     EXPECT_EQ(test::ReadFile(tourPath()), recorded);
-    EXPECT_EQ(TourImport::FreeTargetPath(tourPath()), dir_.file("walk_2.TUR"));
+    EXPECT_EQ(TourImport::freeTargetPath(tourPath()), dir_.file("walk_2.TUR"));
     // Told so, it replaces it; the tour being recorded, never.
     ImportRequest forced{walkGpx, "", 1, tourPath()};
     forced.replace = true;
@@ -362,7 +362,7 @@ TEST_F(ExchangeIntegrity, AnImportReplacesOnlyAnEarlierImportOfTheSameFile) {
                                        "<kml><Document><Placemark><Point><coordinates>11.2,47.5,0</coordinates>"
                                        "</Point></Placemark></Document></kml>");
     EXPECT_EQ(import({walkKml, "", 1, ""}), TourImport::Start::TargetExists);
-    EXPECT_EQ(TourImport::FreeTargetPath(tourPath()), dir_.file("walk_2.TUR"));
+    EXPECT_EQ(TourImport::freeTargetPath(tourPath()), dir_.file("walk_2.TUR"));
 }
 
 TEST_F(ExchangeIntegrity, AFailedImportLeavesNoTour) {
@@ -378,7 +378,7 @@ TEST_F(ExchangeIntegrity, AFailedImportLeavesNoTour) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(import({source(c.name, c.bytes), "", 1, ""}), TourImport::Start::Started);
         EXPECT_FALSE(lastResult_.stored);
-        const std::string target = TourImport::TargetPathFor(dir_.file(c.name));
+        const std::string target = TourImport::targetPathFor(dir_.file(c.name));
         EXPECT_FALSE(std::filesystem::exists(target));
         EXPECT_FALSE(std::filesystem::exists(target + ".part"));
     }

@@ -43,7 +43,7 @@ TEST(ImportDispatch, ExtensionsChooseImporterKindAndText) {
         EXPECT_EQ(f->progressText, c.text) << c.path;
     }
     for (const char* path : {"x.doc", "x", "dir.gpx/file", "dir.gpx\\file", ".gpx.bak", ".gpx"}) EXPECT_FALSE(FindImportFormat(path)) << path;
-    EXPECT_EQ(TourImport::TargetPathFor("/data/trips/walk.gpx"), "/data/trips/walk.TUR");
+    EXPECT_EQ(TourImport::targetPathFor("/data/trips/walk.gpx"), "/data/trips/walk.TUR");
 }
 
 class ImportFrame : public ::testing::Test {

@@ -198,7 +198,7 @@ protected:
         import_.join();
         return import_.result();
     }
-    std::string tourPath() const { return TourImport::TargetPathFor(source_); }
+    std::string tourPath() const { return TourImport::targetPathFor(source_); }
 
     test::TempFolder dir_;
     std::string source_;

@@ -31,7 +31,7 @@ void Calibrate(RasterMap& map) {
                              {map.imageWidth() - 1, map.imageHeight() - 1, 1000000 + map.imageWidth() - 1,
                               1000000 + map.imageHeight() - 1}});
     ASSERT_TRUE(cal->Calibrate());
-    map.SetCalibration(std::move(cal));
+    map.setCalibration(std::move(cal));
 }
 
 MapViewport ViewAt(int x, int y, int w, int h) { return MapViewport{GeoPoint{1000000 + x, 1000000 + y}, w, h}; }
@@ -39,7 +39,7 @@ MapViewport ViewAt(int x, int y, int w, int h) { return MapViewport{GeoPoint{100
 std::unique_ptr<RasterMap> PngMap(int w, int h, const std::string& name) {
     std::string path = test::TempDir() + "/" + name;
     EXPECT_TRUE(test::Pattern(w, h).writePng(path));
-    auto map = RasterMap::OpenImage(path);
+    auto map = RasterMap::openImage(path);
     EXPECT_TRUE(map);
     if (map) Calibrate(*map);
     return map;
@@ -56,9 +56,9 @@ TEST(RasterMap, OpeningABareImage) {
     EXPECT_TRUE(map->loaded());
     EXPECT_EQ(map->imageWidth(), 40);
 
-    EXPECT_FALSE(RasterMap::OpenImage(test::TempDir() + "/nothing.jpg"));
+    EXPECT_FALSE(RasterMap::openImage(test::TempDir() + "/nothing.jpg"));
     ASSERT_TRUE(test::WriteBmp(test::TempDir() + "/deep.bmp", 4, 4, 32, 0));
-    EXPECT_FALSE(RasterMap::OpenImage(test::TempDir() + "/deep.bmp"));
+    EXPECT_FALSE(RasterMap::openImage(test::TempDir() + "/deep.bmp"));
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].first, "File " + test::TempDir() + "/nothing.jpg not found!");
     EXPECT_EQ(messages.shown[1].first, kTooManyBitsMessage);
@@ -72,14 +72,14 @@ TEST(RasterMap, CachedAndBandedDrawsAgreeAndClip) {
     // A view hanging over the left and top edges of the image.
     MapViewport view = ViewAt(30, 650, 100, 120);
     MapPlacement placement;
-    ASSERT_TRUE(map->PlacementFor(view, placement));
+    ASSERT_TRUE(map->placementFor(view, placement));
     EXPECT_EQ(placement.region, (PixelRect{0, 591, 79, 699}));
     EXPECT_EQ(placement.targetX, 20);
     EXPECT_EQ(placement.targetY, 11);
 
     Bitmap cached(100, 120, 0), banded(100, 120, 0);
-    ASSERT_TRUE(map->Draw(cached, view, DrawMode::Cached));
-    ASSERT_TRUE(map->Draw(banded, view, DrawMode::Banded));
+    ASSERT_TRUE(map->draw(cached, view, DrawMode::Cached));
+    ASSERT_TRUE(map->draw(banded, view, DrawMode::Banded));
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 100; ++x) {
             int ix = x - 20, iyDown = y - 11;  // image column and top-down row
@@ -89,7 +89,7 @@ TEST(RasterMap, CachedAndBandedDrawsAgreeAndClip) {
         }
     // The same view again reuses the decoded window.
     int decodes = map->decodeCount();
-    ASSERT_TRUE(map->Draw(cached, view, DrawMode::Cached));
+    ASSERT_TRUE(map->draw(cached, view, DrawMode::Cached));
     EXPECT_EQ(map->decodeCount(), decodes);
 }
 
@@ -100,14 +100,14 @@ TEST(RasterMap, BandsCrossBandBordersAndStopOnTheFlag) {
     MapViewport view = ViewAt(150, 350, 300, 600);  // 600 rows: three bands
     Bitmap target(300, 600, 0);
     int before = map->decodeCount();
-    ASSERT_TRUE(map->Draw(target, view, DrawMode::Banded));
+    ASSERT_TRUE(map->draw(target, view, DrawMode::Banded));
     EXPECT_EQ(map->decodeCount() - before, 3);
     for (int y = 0; y < 600; y += 7)
         for (int x = 0; x < 300; x += 5) ASSERT_EQ(target.pixel(x, y), whole.pixel(x, y + 49)) << x << "," << y;
 
     MapDrawStopFlag() = true;
     before = map->decodeCount();
-    EXPECT_FALSE(map->Draw(target, view, DrawMode::Banded));
+    EXPECT_FALSE(map->draw(target, view, DrawMode::Banded));
     EXPECT_EQ(map->decodeCount(), before);
     MapDrawStopFlag() = false;
 }
@@ -118,20 +118,20 @@ TEST(RasterMap, AViewOutsideTheImageDecodesNothing) {
     Bitmap target(20, 20, 0);
     int calls = 0;
     SetMapOverlayHook([&](Bitmap&, const RasterMap&, const MapPlacement&) { ++calls; });
-    EXPECT_FALSE(map->Draw(target, ViewAt(500, 500, 20, 20)));
+    EXPECT_FALSE(map->draw(target, ViewAt(500, 500, 20, 20)));
     EXPECT_EQ(map->decodeCount(), 0);
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(map->Draw(target, ViewAt(25, 25, 20, 20)));
+    EXPECT_TRUE(map->draw(target, ViewAt(25, 25, 20, 20)));
     EXPECT_EQ(calls, 1);  // the view's markers are drawn after the map
     SetMapOverlayHook(nullptr);
     map->visible = false;
-    EXPECT_FALSE(map->Draw(target, ViewAt(25, 25, 20, 20)));
+    EXPECT_FALSE(map->draw(target, ViewAt(25, 25, 20, 20)));
 }
 
 TEST(TvmContainer, WriteThenReadGivesTheSamePixels) {
     auto source = PngMap(83, 61, "tvmsource.png");
     ASSERT_TRUE(source);
-    source->SetName("Karte Süd");
+    source->setName("Karte Süd");
     source->background = true;
     std::string path = test::TempDir() + "/round.tvm";
     std::vector<int> progress;
@@ -143,7 +143,7 @@ TEST(TvmContainer, WriteThenReadGivesTheSamePixels) {
     request.name = source->name;
     request.background = true;
     request.calibration = &source->calibration();
-    request.source = [&](const PixelRect& r, Bitmap& out) { return source->DecodeRegion(r, out); };
+    request.source = [&](const PixelRect& r, Bitmap& out) { return source->decodeRegion(r, out); };
     request.progress = [&](int p) { progress.push_back(p); };
     std::string error;
     ASSERT_TRUE(WriteTvm(request, &error)) << error;
@@ -151,7 +151,7 @@ TEST(TvmContainer, WriteThenReadGivesTheSamePixels) {
     EXPECT_EQ(progress.back(), 100);
     EXPECT_EQ(TvmProgressText(7), "  7%");
 
-    auto tiled = TiledMap::OpenContainer(path);
+    auto tiled = TiledMap::openContainer(path);
     ASSERT_TRUE(tiled);
     EXPECT_EQ(tiled->name, "Karte Süd");
     EXPECT_TRUE(tiled->background);
@@ -162,12 +162,12 @@ TEST(TvmContainer, WriteThenReadGivesTheSamePixels) {
     Bitmap whole = test::Pattern(83, 61);
     for (PixelRect r : {PixelRect{0, 0, 82, 60}, PixelRect{15, 14, 17, 47}, PixelRect{80, 0, 82, 2}}) {
         Bitmap out;
-        ASSERT_TRUE(tiled->DecodeRegion(r, out));
+        ASSERT_TRUE(tiled->decodeRegion(r, out));
         for (int y = r.top; y >= r.bottom; --y)
             for (int x = r.left; x <= r.right; ++x)
                 ASSERT_EQ(out.pixel(x - r.left, r.top - y), whole.pixel(x, 60 - y)) << x << "," << y;
     }
-    EXPECT_NE(tiled->InfoText().find("Number of tiles: 6 x 4\r\nTile size: 16 x 16\r\nSize: "), std::string::npos);
+    EXPECT_NE(tiled->infoText().find("Number of tiles: 6 x 4\r\nTile size: 16 x 16\r\nSize: "), std::string::npos);
 }
 
 TEST(TvmContainer, DamagedFilesAreRefusedWithTheMessage) {
@@ -177,11 +177,11 @@ TEST(TvmContainer, DamagedFilesAreRefusedWithTheMessage) {
     const uint8_t words[] = {0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF, 10, 0, 0, 0};  // -2 1 -5 10 <eof>
     std::fwrite(words, 1, sizeof words, f);
     std::fclose(f);
-    EXPECT_FALSE(TiledMap::OpenContainer(path));
+    EXPECT_FALSE(TiledMap::openContainer(path));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0], (std::pair<std::string, std::string>{"Error loading map!", path}));
     SetMapErrorMessagesEnabled(false);
-    EXPECT_FALSE(TiledMap::OpenContainer(path));
+    EXPECT_FALSE(TiledMap::openContainer(path));
     EXPECT_EQ(messages.shown.size(), 1u);
     SetMapErrorMessagesEnabled(true);
 }
@@ -213,12 +213,12 @@ TEST(TvpContainer, EmptyTilesStayBlankAndOthersDecode) {
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
-    auto map = TiledMap::OpenContainer(path);
+    auto map = TiledMap::openContainer(path);
     ASSERT_TRUE(map);
     EXPECT_EQ(map->tileWidth(), 32);
     EXPECT_EQ(map->tileColumns(), 2);
     Bitmap out;
-    ASSERT_TRUE(map->DecodeRegion(PixelRect{0, 0, 39, 19}, out));
+    ASSERT_TRUE(map->decodeRegion(PixelRect{0, 0, 39, 19}, out));
     Bitmap reference;
     ASSERT_TRUE(DecodeJpegMemory(jpeg.data(), jpeg.size(), reference));
     EXPECT_EQ(out.pixel(5, 3), reference.pixel(5, 3));

@@ -412,7 +412,7 @@ TEST(TileLoader, DrawsTilesAndTellsWhyOthersAreMissing) {
     // An offline folder with one of the two tiles.
     ASSERT_TRUE(WriteTileFile(dir.path() + "/OSMTest/3/4/2.png", png));
     auto map = CreateOfflineMap(dir.path() + "/OSMTest");
-    map->SetVisible(true);
+    map->setVisible(true);
     map->visible = true;
     std::atomic<int> repaints{0};
     TileLoaderEnvironment env;
@@ -791,8 +791,8 @@ TEST(MbTiles, ARegionSavedIntoOneFileIsReadAsAnOfflineMap) {
 
     // The catalogue takes the file as an offline tile map; its tiles draw, a missing one is "No Map".
     MapCatalogue catalogue;
-    catalogue.ScanMaps(dir.path() + "/maps");
-    auto* map = dynamic_cast<ServerMap*>(catalogue.Find(kMapTypeOther, "walk (offline)"));
+    catalogue.scanMaps(dir.path() + "/maps");
+    auto* map = dynamic_cast<ServerMap*>(catalogue.find(kMapTypeOther, "walk (offline)"));
     ASSERT_TRUE(map);
     const TileAddress inside = LatLonToTile(DegreesToGeo(11.57), DegreesToGeo(48.13), 13);
     const TileAddress tiles[] = {inside, {13, 0, 0}};

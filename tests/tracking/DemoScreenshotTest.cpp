@@ -40,7 +40,7 @@ protected:
         f.flags.set_utmGrid(1);
         f.flags.set_tourPoi(1);
         f.flags.set_tourPoiSym(1);
-        f.catalogue.ScanMaps(test::SourceDir() + "/samples/map/");
+        f.catalogue.scanMaps(test::SourceDir() + "/samples/map/");
         symbols.scan(test::SourceDir() + "/samples/poi/");
         TrackingView::Environment env;
         env.flags = &f.flags;

@@ -98,7 +98,7 @@ TEST_F(FollowTest, SelectingAMapTakesItsScaleAndStepsAndTheFollowPicksMaps) {
     test::ScratchDir dir;
     auto owned = test::MakeMap(dir, "m", 1000, 1000, {kCentre.lon - 60000, kCentre.lat - 50000}, 100);
     ASSERT_TRUE(owned);
-    MapDescription* map = f.catalogue.Add(std::move(owned));
+    MapDescription* map = f.catalogue.add(std::move(owned));
     f.view->selectMap(map);
     EXPECT_EQ(f.view->currentMap(), map);
     EXPECT_EQ(f.view->scale(), 27900);

@@ -20,7 +20,7 @@ protected:
     MapDescription* AddMap(const std::string& name, int32_t unitsPerPixel, GeoPoint sw = kSouthWest, int size = 1000) {
         auto map = MakeMap(dir, name, size, size, sw, unitsPerPixel);
         EXPECT_TRUE(map);
-        return catalogue.Add(std::move(map));
+        return catalogue.add(std::move(map));
     }
     MapChoiceInput Input(GeoPoint centre, int32_t scale, ViewMode mode, MapDescription* current = nullptr) {
         MapChoiceInput in;

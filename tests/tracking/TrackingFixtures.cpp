@@ -27,12 +27,12 @@ std::unique_ptr<RasterMap> MakeMap(const ScratchDir& dir, const std::string& nam
     const std::string path = dir.file(name + ".png");
     platform::Bitmap image(w, h, fill);
     if (!image.writePng(path)) return nullptr;
-    auto map = RasterMap::OpenImage(path);
+    auto map = RasterMap::openImage(path);
     if (!map) return nullptr;
-    map->SetName(name);
+    map->setName(name);
     const double cosLat = std::cos(GeoToRadians(sw.lat + h * unitsPerPixel / 2));
     const int32_t lonPerPixel = static_cast<int32_t>(std::lround(unitsPerPixel / cosLat));
-    map->SetCalibration(CreateCalibration(CalibrationKind::Linear));
+    map->setCalibration(CreateCalibration(CalibrationKind::Linear));
     map->calibration().SetReferencePoints({ReferencePoint{0, 0, sw.lon, sw.lat},
                                            ReferencePoint{w, h, sw.lon + w * lonPerPixel, sw.lat + h * unitsPerPixel}});
     if (!map->calibration().Calibrate()) return nullptr;

@@ -27,8 +27,8 @@ int RunCatalog(const std::vector<std::string>& args) {
     }
     MapCatalogue& catalogue = MapCatalogue::instance();
     for (const std::string& dir : args) {
-        catalogue.ScanMaps(dir);
-        catalogue.ScanTours(dir);
+        catalogue.scanMaps(dir);
+        catalogue.scanTours(dir);
     }
     for (int type = 0; type < kCatalogueTypes; ++type)
         for (const MapDescription* e = catalogue.list(static_cast<uint8_t>(type)).head; e; e = e->next) {

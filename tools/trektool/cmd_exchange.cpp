@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "app/SettingsValues.h"
 #include "platform/core/Paths.h"
 #include "settings/Settings.h"
 #include "tools/trektool/Command.h"
@@ -84,7 +85,7 @@ int RunImport(const std::vector<std::string>& args) {
     }
     if (request.source.empty()) return UsageError("import needs a file (see --help)");
     request.recordingPath = Settings::instance().loadRecordedTour().file;
-    request.colour = static_cast<int>(Settings::instance().flags.tourDefColourNew());
+    request.colour = ImportColourOf(Settings::instance().flags);
 
     ConsoleImportObserver observer;
     TourImport import;
@@ -97,7 +98,7 @@ int RunImport(const std::vector<std::string>& args) {
     case TourImport::Start::TargetIsRecording:
         return Failure("the target tour is being recorded; choose another name with -o");
     case TourImport::Start::TargetExists:
-        return Failure(TourImport::TargetOf(request) + " holds a tour that is not an import of " + request.source +
+        return Failure(TourImport::targetOf(request) + " holds a tour that is not an import of " + request.source +
                        "; not replacing it (--force replaces it, -o chooses another name)");
     }
     WaitImportFinished(0xFFFFFFFFu >> 1);

@@ -50,7 +50,7 @@ int RunRender(const std::vector<std::string>& args) {
         return Failure("region lies outside the image (" + std::to_string(map->imageWidth()) + " x " +
                        std::to_string(map->imageHeight()) + ")");
     platform::Bitmap bitmap;
-    if (!map->DecodeRegion(region, bitmap)) return Failure("cannot decode the region");
+    if (!map->decodeRegion(region, bitmap)) return Failure("cannot decode the region");
     if (!bitmap.writePng(out, false, &error)) return Failure(error);
     return 0;
 }

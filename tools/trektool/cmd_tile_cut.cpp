@@ -53,7 +53,7 @@ int RunCut(const std::vector<std::string>& args) {
     if (!cal.calibrated()) return Failure(file + " is not calibrated");
     const int32_t w = map->imageWidth(), h = map->imageHeight();
     platform::Bitmap image;
-    if (!map->DecodeRegion(PixelRect{0, 0, w - 1, h - 1}, image) || image.width() != w || image.height() != h)
+    if (!map->decodeRegion(PixelRect{0, 0, w - 1, h - 1}, image) || image.width() != w || image.height() != h)
         return Failure("cannot decode " + file);
     // The map's extent from its corners (pixel rows count upward from the bottom).
     int32_t west = INT32_MAX, east = INT32_MIN, north = INT32_MIN, south = INT32_MAX;

@@ -146,7 +146,7 @@ bool IsEarlierImportOf(const std::string& target, const std::string& source) {
     return !mark.empty() && strcasecmp(mark.c_str(), platform::PathFileName(source).c_str()) == 0;
 }
 
-std::string TourImport::FreeTargetPath(const std::string& target, const std::string& source) {
+std::string TourImport::freeTargetPath(const std::string& target, const std::string& source) {
     std::error_code ec;
     if (!std::filesystem::exists(target, ec)) return target;
     const std::string stem = platform::PathWithoutExtension(target);
@@ -159,11 +159,11 @@ std::string TourImport::FreeTargetPath(const std::string& target, const std::str
     }
 }
 
-std::string TourImport::TargetOf(const ImportRequest& request) {
-    return request.target.empty() ? TargetPathFor(request.source) : request.target;
+std::string TourImport::targetOf(const ImportRequest& request) {
+    return request.target.empty() ? targetPathFor(request.source) : request.target;
 }
 
-std::string TourImport::TargetPathFor(const std::string& source) {
+std::string TourImport::targetPathFor(const std::string& source) {
     return platform::PathWithoutExtension(source) + ".TUR";
 }
 
@@ -179,7 +179,7 @@ TourImport::Start TourImport::start(const ImportRequest& request, ImportObserver
     if (!format_) return Start::UnknownExtension;
     if (!format_->make) return Start::TourFile;
     request_ = request;
-    if (request_.target.empty()) request_.target = TargetPathFor(request_.source);
+    if (request_.target.empty()) request_.target = targetPathFor(request_.source);
     if (request_.kind != 1 && request_.kind != 2) request_.kind = 1;
     if (format_->kind != 0) request_.kind = format_->kind;
     if (SamePath(request_.target, request_.recordingPath)) return Start::TargetIsRecording;

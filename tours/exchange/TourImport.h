@@ -81,7 +81,7 @@ class TourImport {
 public:
     // TargetExists: the target holds a tour that is not an earlier import of
     // this source (a recording, another file's import); asked to replace it
-    // (request.replace) or to choose another name (FreeTargetPath).
+    // (request.replace) or to choose another name (freeTargetPath).
     enum class Start { Started, TourFile, UnknownExtension, CannotOpen, TargetIsRecording, TargetExists };
 
     TourImport() = default;
@@ -97,12 +97,12 @@ public:
     void join();
     const ImportResult& result() const { return result_; }
 
-    static std::string TargetPathFor(const std::string& source);
+    static std::string targetPathFor(const std::string& source);
     // "walk.TUR", else "walk_2.TUR", "walk_3.TUR", ...: the first that does not
     // exist or (with a source) holds an earlier import of the source.
-    static std::string FreeTargetPath(const std::string& target, const std::string& source = "");
+    static std::string freeTargetPath(const std::string& target, const std::string& source = "");
     // The target the request would write (beside the source unless given).
-    static std::string TargetOf(const ImportRequest& request);
+    static std::string targetOf(const ImportRequest& request);
 
 private:
     void run();

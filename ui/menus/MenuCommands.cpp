@@ -192,8 +192,8 @@ std::string MenuCommands::ProposedTourName(int year, int month, int day, int hou
 std::string MenuCommands::TourPathFor(const std::string& folder, const std::string& typed) {
     std::string name = platform::SafeFileName(typed);
     if (name.empty()) return {};
-    if (name.size() < 4 || !EqualsNoCase(name.substr(name.size() - 4), ".tur")) name += ".TUR";
-    return folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
+    if (!EqualsNoCase(platform::PathExtension(name), "tur")) name += ".TUR";
+    return platform::PathJoin(folder, name);
 }
 
 bool MenuCommands::MatchesFilter(const std::string& name, const std::string& filter) {

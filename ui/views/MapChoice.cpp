@@ -83,7 +83,7 @@ int32_t LockedCoverage(const MapDescription& map, GeoPoint centre, int width, in
 
 MapChoice GetNewRastermapLocked(const MapChoiceInput& in) {
     // An online map stays while it is shown.
-    if (in.current && in.current->IsTileMap() && in.current->visible) return {};
+    if (in.current && in.current->isTileMap() && in.current->visible) return {};
     MapDescription* best = nullptr;
     bool bestContains = false;
     int32_t bestOwn = 0, bestCoverage = 0;

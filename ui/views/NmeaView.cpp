@@ -57,7 +57,7 @@ int NmeaRows::add(std::string_view line) {
         it = rows_.end() - 1;
     }
     it->text.assign(line);
-    it->badChecksum = !NmeaChecksumOk(line);
+    it->badChecksum = !NmeaChecksumOk(it->text.c_str());
     return static_cast<int>(it - rows_.begin());
 }
 

@@ -1,8 +1,9 @@
 #include "ui/views/SkyModel.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <cstdlib>
+
+#include "gps/NmeaFields.h"
 
 namespace trek {
 
@@ -46,24 +47,24 @@ SatelliteSystem ByRange(int prn) {
     return SatelliteSystem::Unknown;
 }
 
-int ToInt(std::string_view s, int fallback) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    if (s.empty()) return fallback;
-    double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || !std::isfinite(v) || std::fabs(v) > 1e6) return fallback;
-    (void)p;
-    return static_cast<int>(v);
+// What the records leave out of NMEA 4.10: the signal id after the
+// satellites of a GSV sentence and the system id in field 18 of a GSA one.
+struct Extras {
+    int fields = 0;        // after the sentence name
+    int64_t last = 0;      // the number in the last field
+    int64_t field18 = 0;   // 0 when the sentence is shorter
+};
+Extras ExtrasOf(const char* line) {
+    Extras e;
+    NmeaFields f(line);
+    while (f.next())
+        if (++e.fields == 18) e.field18 = f.toInt();
+    e.last = f.toInt();  // the cursor stays on the last field
+    return e;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-constexpr double kSatUnitsPerDegree = 15708.0 / 90.0;
+constexpr int kSatQuarter = 15708;  // 90 degrees in 1e-4 rad
+constexpr int kSatHalf = 31416;
 constexpr size_t kMaxSatellites = 256;  // more than all systems together have in view
 constexpr size_t kMaxCycles = 64;
 
@@ -87,16 +88,6 @@ SatelliteSystem SatelliteSystemOf(std::string_view talker, int prn) {
     return range;
 }
 
-bool NmeaChecksumOk(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    if (line.size() < 4 || line.front() != '$') return false;
-    unsigned sum = 0;
-    size_t i = 1;
-    for (; i < line.size() && line[i] != '*' && line[i] != '\r'; ++i) sum ^= static_cast<unsigned char>(line[i]);
-    const int hi = HexDigit(line[line.size() - 2]), lo = HexDigit(line[line.size() - 1]);
-    return hi >= 0 && lo >= 0 && static_cast<unsigned>(hi * 16 + lo) == (sum & 0xFF);
-}
-
 void SkyModel::clear() {
     sats_.clear();
     cycles_.clear();
@@ -112,53 +103,46 @@ SkyModel::Cycle& SkyModel::cycleOf(uint32_t key) {
 }
 
 bool SkyModel::addLine(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    if (line.size() < 7 || line[0] != '$' || !NmeaChecksumOk(line)) return false;
-    const size_t star = line.rfind('*');
-    std::string_view body = line.substr(1, star == std::string_view::npos ? line.size() - 1 : star - 1);
-    std::vector<std::string_view> f;
-    size_t start = 0;
-    for (size_t i = 0; i <= body.size(); ++i) {
-        if (i == body.size() || body[i] == ',') {
-            f.push_back(body.substr(start, i - start));
-            start = i + 1;
-        }
+    // The readers want the text NUL-terminated.
+    const std::string text(line);
+    const char* c = text.c_str();
+    if (text.size() < 7 || !NmeaChecksumOk(c)) return false;
+    // Any talker: the numbers decide where it is not one of a single system.
+    if (NmeaFields(c).size() != 6) return false;
+    const std::string_view talker(c + 1, 2), type(c + 3, 3);
+    if (type == "GSV") {
+        // The signal id follows the last group of four.
+        const Extras extras = ExtrasOf(c);
+        return addGsv(talker, ReadGsv(c), (extras.fields - 3) % 4 == 1 ? static_cast<int>(extras.last & 0xF) : 0);
     }
-    if (f.empty() || f[0].size() != 5) return false;
-    const std::string_view talker = f[0].substr(0, 2), type = f[0].substr(2);
-    if (type == "GSV") return addGsv(talker, f);
-    if (type == "GSA") return addGsa(talker, f);
+    if (type == "GSA") return addGsa(talker, ReadGsa(c), ExtrasOf(c).field18);
     return false;
 }
 
-bool SkyModel::addGsv(std::string_view talker, const std::vector<std::string_view>& f) {
-    if (f.size() < 4) return false;
-    const int total = ToInt(f[1], 0), number = ToInt(f[2], 0);
+bool SkyModel::addGsv(std::string_view talker, const GsvRecord& r, int signal) {
+    if (r.fields < 3) return false;
+    const int64_t total = r.total.value_or(0), number = r.number.value_or(0);
     if (total < 1 || number < 1 || number > total) return false;
-    // NMEA 4.10 appends a signal id after the groups: one cycle per signal.
-    const size_t groups = (f.size() - 4) / 4;
-    const int signal = (f.size() - 4) % 4 == 1 ? ToInt(f.back(), 0) & 0xF : 0;
+    // One cycle per talker and signal.
     const uint32_t key = static_cast<uint32_t>(talker[0]) << 16 | static_cast<uint32_t>(talker[1]) << 8 |
                          static_cast<uint32_t>(signal);
     Cycle& cycle = cycleOf(key);
     bool changed = false;
-    for (size_t g = 0; g < groups; ++g) {
-        const size_t at = 4 + 4 * g;
-        const int prn = ToInt(f[at], 0);
+    for (int g = 0; g < r.satelliteCount; ++g) {
+        const GsvSatelliteRecord& read = r.satellites[g];
+        const int prn = read.prn.value_or(0);
         if (prn <= 0) continue;
         SkySatellite s;
         s.system = SatelliteSystemOf(talker, prn);
         s.prn = prn;
-        const int elevation = ToInt(f[at + 1], -1000), azimuth = ToInt(f[at + 2], -1000);
         // Receivers report 00,000 for satellites whose place they do not know yet.
-        s.hasPosition = elevation >= -90 && elevation <= 90 && azimuth >= 0 && azimuth <= 360 &&
-                        !(elevation == 0 && azimuth == 0);
+        s.hasPosition = read.elevation && read.azimuth && std::abs(*read.elevation) <= kSatQuarter &&
+                        std::abs(*read.azimuth) <= kSatHalf && !(*read.elevation == 0 && *read.azimuth == 0);
         if (s.hasPosition) {
-            s.elevation = static_cast<int>(std::clamp(elevation, 0, 90) * kSatUnitsPerDegree);
-            s.azimuth = azimuth <= 180 ? static_cast<int>(azimuth * kSatUnitsPerDegree)
-                                       : static_cast<int>((360 - azimuth) * -kSatUnitsPerDegree);
+            s.elevation = std::clamp<int>(*read.elevation, 0, kSatQuarter);
+            s.azimuth = *read.azimuth;
         }
-        s.snr = std::clamp(ToInt(f[at + 3], -1), -1, 99);
+        s.snr = read.snr ? std::min<int>(*read.snr, 99) : -1;
         auto it = std::find_if(sats_.begin(), sats_.end(),
                                [&](const Entry& e) { return e.sat.system == s.system && e.sat.prn == prn; });
         if (it == sats_.end()) {
@@ -191,18 +175,15 @@ bool SkyModel::addGsv(std::string_view talker, const std::vector<std::string_vie
     return changed;
 }
 
-bool SkyModel::addGsa(std::string_view talker, const std::vector<std::string_view>& f) {
+bool SkyModel::addGsa(std::string_view talker, const GsaRecord& r, int64_t systemId) {
     gsaSeen_ = true;
-    if (f.size() < 15) return false;
+    if (r.fields < 2 + GsaRecord::kChannels) return false;
     // The system id (NMEA 4.10) decides; else the talker and the numbers.
     SatelliteSystem declared = SatelliteSystem::Unknown;
-    if (f.size() >= 19) {
-        const int id = ToInt(f[18], 0);
-        if (id > 0 && id < static_cast<int>(std::size(kSystemIds))) declared = kSystemIds[id];
-    }
+    if (systemId > 0 && systemId < static_cast<int64_t>(std::size(kSystemIds))) declared = kSystemIds[systemId];
     std::vector<std::pair<SatelliteSystem, int>> used;
-    for (size_t i = 3; i < 15; ++i) {
-        const int prn = ToInt(f[i], 0);
+    for (const std::optional<uint16_t>& channel : r.prn) {
+        const int prn = channel.value_or(0);
         if (prn <= 0) continue;
         const SatelliteSystem system = declared != SatelliteSystem::Unknown && prn <= 64 ? declared
                                                                                           : SatelliteSystemOf(talker, prn);

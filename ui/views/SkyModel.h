@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "gps/GpsFix.h"
+#include "gps/NmeaFields.h"  // NmeaChecksumOk, which the rows of the NMEA view use too
+#include "gps/NmeaRecords.h"
 
 namespace trek {
 
@@ -59,17 +61,14 @@ private:
         uint32_t key = 0;
         uint32_t count = 0;
     };
-    bool addGsv(std::string_view talker, const std::vector<std::string_view>& f);
-    bool addGsa(std::string_view talker, const std::vector<std::string_view>& f);
+    // signal: the NMEA 4.10 signal id (0 none); systemId: the NMEA 4.10 system id (0 none).
+    bool addGsv(std::string_view talker, const GsvRecord& record, int signal);
+    bool addGsa(std::string_view talker, const GsaRecord& record, int64_t systemId);
     Cycle& cycleOf(uint32_t key);
 
     std::vector<Entry> sats_;
     std::vector<Cycle> cycles_;
     bool gsaSeen_ = false;
 };
-
-// NMEA checksum: XOR of the bytes after '$' up to '*' or CR, compared with the
-// two characters after '*' (or the line's last two characters) read as hex.
-bool NmeaChecksumOk(std::string_view line);
 
 }  // namespace trek

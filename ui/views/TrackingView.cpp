@@ -22,12 +22,12 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 #include "settings/FlagWords.h"
-#include "settings/LanguageTable.h"
 #include "tours/Tour.h"
 #include "ui/ViewHost.h"
 #include "ui/views/PoiSymbols.h"
 #include "ui/views/ScaleBar.h"
 #include "ui/views/UtmGrid.h"
+#include "ui/views/ViewEnvironment.h"
 
 namespace trek {
 
@@ -61,7 +61,7 @@ TrackingView::Environment ProcessEnvironment(ViewKind kind) {
     const Pane pane = kind == ViewKind::TrackingB ? Pane::B : Pane::A;
     env.activePane = [pane] { return ViewHost::instance().currentTrackingPane() == pane; };
     env.split = [] { return ViewHost::instance().split(); };
-    env.text = [](uint32_t id) { return UiString(id); };
+    env.text = [](uint32_t id) { return ViewHooks().text ? ViewHooks().text(id) : std::string(); };
     return env;
 }
 
@@ -235,8 +235,8 @@ void TrackingView::restoreMapPosition(const MapPosition& position, std::string_v
     setCentre({position.longitude, position.latitude});
     setScale(position.scale);
     if (!selectedMap.empty() && env_.catalogue) {
-        MapDescription* map = env_.catalogue->Find(kMapTypeRaster, selectedMap);
-        if (!map) map = env_.catalogue->Find(kMapTypeOther, selectedMap);  // offline tile maps
+        MapDescription* map = env_.catalogue->find(kMapTypeRaster, selectedMap);
+        if (!map) map = env_.catalogue->find(kMapTypeOther, selectedMap);  // offline tile maps
         if (map) selectMap(map, std::nullopt, true);
     }
     requestRedraw();
@@ -324,11 +324,11 @@ void TrackingView::makeCurrent(MapDescription* map) {
     if (map == current_) return;
     if (current_) {
         scales_.removeMapSteps(MapOwnScale(*current_));
-        if (RasterMap* old = AsImageMap(current_)) old->ReleaseWindow();
+        if (RasterMap* old = AsImageMap(current_)) old->releaseWindow();
     }
     current_ = map;
     if (map) {
-        if (!map->visible) map->SetVisible(true);
+        if (!map->visible) map->setVisible(true);
         scales_.addMapSteps(MapOwnScale(*map));
     }
     scales_.selectNearest(scale_);
@@ -522,25 +522,25 @@ const platform::Bitmap& TrackingView::render(bool force) {
 
 void TrackingView::drawMap(Canvas& canvas, const ViewProjection& p) {
     if (!current_) return;
-    if (current_->IsTileMap()) return drawTilePlaceholders(canvas, p);
+    if (current_->isTileMap()) return drawTilePlaceholders(canvas, p);
     RasterMap* image = AsImageMap(current_);
     if (!image || !p.onMap()) return;
     const MapViewport viewport{centre_, p.imageViewWidth(), p.imageViewHeight()};
     if (int64_t(viewport.width) * viewport.height > kStretchBudget) return;
     MapPlacement placement;
-    if (!image->PlacementFor(viewport, placement)) return;
+    if (!image->placementFor(viewport, placement)) return;
     // Decode half a view around what is needed, so that following and small
     // scrolls reuse the decoded window.
     const PixelRect& r = placement.region;
     const PixelRect wide = ClipToImage({r.left - viewport.width / 2, r.bottom - viewport.height / 2,
                                         r.right + viewport.width / 2, r.top + viewport.height / 2},
                                        image->imageWidth(), image->imageHeight());
-    if (int64_t(wide.width()) * wide.height() <= kStretchBudget && !image->window().contains(r)) image->EnsureWindow(wide);
+    if (int64_t(wide.width()) * wide.height() <= kStretchBudget && !image->window().contains(r)) image->ensureWindow(wide);
     if (viewport.width == width_ && viewport.height == height_) {
-        image->DrawPlacement(bitmap_, placement, DrawMode::Cached);
+        image->drawPlacement(bitmap_, placement, DrawMode::Cached);
     } else {
         platform::Bitmap part(viewport.width, viewport.height, platform::ColorRefToPixel(kBackground));
-        if (image->DrawPlacement(part, placement, DrawMode::Cached))
+        if (image->drawPlacement(part, placement, DrawMode::Cached))
             canvas.stretchFrom(part, {0, 0, part.width(), part.height()}, {0, 0, width_, height_});
     }
     drawMapMarks(canvas, p);
@@ -667,7 +667,7 @@ void TrackingView::drawStatusNotes(Canvas& canvas, const ViewProjection& p) {
     if (!env_.text) return;
     std::string notes;
     // A map is there when one is current and covers the middle, or it is a tile map.
-    const bool mapHere = current_ && (current_->IsTileMap() || p.onMap());
+    const bool mapHere = current_ && (current_->isTileMap() || p.onMap());
     if (!mapHere) notes = env_.text(kStringNoMap);
     if (!fixNow_) {
         const std::string noFix = env_.text(kStringNoFix);

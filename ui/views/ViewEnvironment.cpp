@@ -4,8 +4,6 @@
 #include "gps/GpsConnection.h"
 #include "maps/catalogue/CatalogueEntries.h"
 #include "maps/catalogue/MapCatalogue.h"
-#include "settings/LanguageTable.h"
-#include "settings/Settings.h"
 #include "ui/ViewHost.h"
 #include "ui/views/PoiSymbols.h"
 #include "ui/views/TrackingView.h"
@@ -18,7 +16,7 @@ ViewHookTable& ViewHooks() {
 }
 
 std::string ViewString(uint32_t id, const char* english) {
-    std::string s = UiString(id);
+    std::string s = ViewHooks().text ? ViewHooks().text(id) : std::string();
     return s.empty() ? english : s;
 }
 
@@ -28,8 +26,8 @@ const TrackingView* CurrentMap() { return dynamic_cast<TrackingView*>(ViewHost::
 
 Tour* SelectedTour() {
     MapCatalogue& catalogue = MapCatalogue::instance();
-    const std::string& name = Settings::instance().selectedTour;
-    if (auto* entry = dynamic_cast<TourMapEntry*>(catalogue.Find(kMapTypeTour, name)); entry && entry->tour)
+    const std::string name = ViewHooks().selectedTourName ? ViewHooks().selectedTourName() : std::string();
+    if (auto* entry = dynamic_cast<TourMapEntry*>(catalogue.find(kMapTypeTour, name)); entry && entry->tour)
         return entry->tour.get();
     // Without a selection the tour being recorded, else the first tour known.
     if (ViewHooks().recordedTour)
@@ -47,9 +45,9 @@ std::optional<NavigationTarget> Destination() {
         target.name = map->overlays().destinationName;
         return target;
     }
-    auto stored = Settings::instance().readDestination();
+    const auto stored = ViewHooks().storedDestination ? ViewHooks().storedDestination() : std::nullopt;
     if (!stored) return std::nullopt;
-    target.position = {stored->second, stored->first};
+    target.position = *stored;
     return target;
 }
 
@@ -78,7 +76,7 @@ ViewEnvironment ProcessViewEnvironment() {
     };
     env.cursorAltitude = [] { return kInfoNoCursorAltitude; };
     env.localTime = [] { return platform::LocalNow(); };
-    env.eastLetter = [] { return Settings::instance().eastLetter(); };
+    env.eastLetter = [] { return ViewHooks().eastLetter ? ViewHooks().eastLetter() : 'E'; };
     return env;
 }
 

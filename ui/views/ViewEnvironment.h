@@ -1,10 +1,10 @@
 #pragma once
 // What the profile, satellites, NMEA, guidance views and the info strip read
 // from the rest of the program, handed in so that tests give their own. The
-// process-wide one (ProcessViewEnvironment) reads the settings, the current
-// fix, the receiver's text buffer and the catalogue; what only the shell
-// knows (the recording, the map cursor) it takes from ViewHooks(), which the
-// shell fills at start.
+// process-wide one (ProcessViewEnvironment) reads the current fix, the
+// receiver's text buffer and the catalogue; what only the shell knows (the
+// settings, the UI strings, the recording, the map cursor) it takes from
+// ViewHooks(), which the shell fills at start.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,6 +62,11 @@ struct ViewEnvironment {
 
 // What the shell registers at start (all optional).
 struct ViewHookTable {
+    // From the settings record, which the views do not read themselves.
+    std::function<std::string()> selectedTourName;               // "" none
+    std::function<std::optional<GeoPoint>()> storedDestination;  // the destination saved last
+    std::function<char()> eastLetter;                            // of the UI language
+    std::function<std::string(uint32_t)> text;                   // UI string; "" when the language has none
     std::function<std::optional<double>()> recordedLength;
     std::function<Tour*()> recordedTour;
     std::function<std::optional<double>()> measuredLength;
@@ -72,7 +77,7 @@ ViewHookTable& ViewHooks();
 // The process-wide environment.
 ViewEnvironment ProcessViewEnvironment();
 
-// A UI string, or the English text when the string table has none.
+// A UI string (ViewHooks().text), or the English text when there is none.
 std::string ViewString(uint32_t id, const char* english);
 
 }  // namespace trek

@@ -22,8 +22,8 @@ ImageInfo ProbeImage(const CalibrationReadContext& context, const std::string& i
 
 void InitForeignMap(MapDescription& map, const CalibrationReadContext& context) {
     map.type = kMapTypeRaster;
-    map.SetDate(context.today.empty() ? TodayDateText() : context.today);
-    map.SetVisible(true, true, 0);
+    map.setDate(context.today.empty() ? TodayDateText() : context.today);
+    map.setVisible(true, true, 0);
 }
 
 }  // namespace calib

@@ -58,9 +58,9 @@ CalibrationReadResult GlopusKalFormat::read(std::string_view text, const std::st
     }
     CalibrationReadResult result;
     calib::InitForeignMap(map, context);
-    map.SetName(platform::PathStem(path));
-    map.SetImagePath(platform::PathJoin(platform::PathFolder(path), imageName));
-    map.SetDescriptionPath(platform::PathWithoutExtension(path) + ".CAL");
+    map.setName(platform::PathStem(path));
+    map.setImagePath(platform::PathJoin(platform::PathFolder(path), imageName));
+    map.setDescriptionPath(platform::PathWithoutExtension(path) + ".CAL");
     result.image = calib::ProbeImage(context, map.imagePath);
 
     // Points 1 and 2 first (P0, P1), any further complete points after them.

@@ -204,10 +204,10 @@ CalibrationReadResult OziMapFormat::read(std::string_view text, const std::strin
 
     CalibrationReadResult result;
     calib::InitForeignMap(map, context);
-    map.SetName(file.title);
+    map.setName(file.title);
     // Image names are usually full Windows paths; the image is looked for beside the .MAP file.
-    map.SetImagePath(platform::PathJoin(platform::PathFolder(path), platform::PathFileName(file.imageField)));
-    map.SetDescriptionPath(platform::PathWithoutExtension(path) + ".CAL");
+    map.setImagePath(platform::PathJoin(platform::PathFolder(path), platform::PathFileName(file.imageField)));
+    map.setDescriptionPath(platform::PathWithoutExtension(path) + ".CAL");
     result.image = calib::ProbeImage(context, map.imagePath);
     if (result.image.width <= 0 && file.iwhWidth > 0 && file.iwhHeight > 0) {
         result.image.width = file.iwhWidth;
@@ -241,7 +241,7 @@ CalibrationReadResult OziMapFormat::read(std::string_view text, const std::strin
     }
     auto cal = CreateCalibration(kind, params, osmDx, osmDy);
     cal->SetReferencePoints(std::move(refs));
-    map.SetCalibration(std::move(cal));
+    map.setCalibration(std::move(cal));
     result.ok = true;
     return result;
 }

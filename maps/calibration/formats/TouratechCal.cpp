@@ -74,9 +74,9 @@ CalibrationReadResult TouratechCalFormat::read(std::string_view text, const std:
     }
     CalibrationReadResult result;
     calib::InitForeignMap(map, context);
-    map.SetName(mapName);
-    map.SetImagePath(platform::PathJoin(platform::PathFolder(path), imageName));
-    map.SetDescriptionPath(OwnDescriptionPathFor(path));
+    map.setName(mapName);
+    map.setImagePath(platform::PathJoin(platform::PathFolder(path), imageName));
+    map.setDescriptionPath(OwnDescriptionPathFor(path));
     result.image = calib::ProbeImage(context, map.imagePath);
     // P0 is the bottom-left corner, P1 the top-right one.
     p0.x = 0;

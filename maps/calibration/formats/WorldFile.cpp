@@ -94,9 +94,9 @@ CalibrationReadResult WorldFileFormat::read(std::string_view text, const std::st
     CalibrationReadResult result;
     calib::InitForeignMap(map, context);
     const std::string base = platform::PathWithoutExtension(path);
-    map.SetName(platform::PathStem(path));
-    map.SetImagePath(ImageBeside(base, *row));
-    map.SetDescriptionPath(base + ".CAL");
+    map.setName(platform::PathStem(path));
+    map.setImagePath(ImageBeside(base, *row));
+    map.setDescriptionPath(base + ".CAL");
     result.image = calib::ProbeImage(context, map.imagePath);
 
     // P0 is the upper-left corner (y = height is the top edge of the top row).
@@ -114,7 +114,7 @@ CalibrationReadResult WorldFileFormat::read(std::string_view text, const std::st
     p1.lon = g.geo.lon;
     p1.lat = g.geo.lat;
     cal->SetReferencePoints({p0, p1});
-    map.SetCalibration(std::move(cal));
+    map.setCalibration(std::move(cal));
     result.ok = true;
     return result;
 }
