@@ -21,11 +21,6 @@ using platform::Message;
 
 namespace {
 
-std::string Text(uint32_t id, const char* fallback) {
-    std::string text = UiString(id);
-    return text.empty() ? fallback : text;
-}
-
 DialogTemplate LanguageTemplate() {
     DialogTemplate t;
     t.caption = "Language";
@@ -44,17 +39,17 @@ DialogTemplate LocalTimeTemplate(const platform::LocalTime& now, bool sync, cons
     std::snprintf(time, sizeof time, "%02d:%02d:%02d", now.hour, now.minute, now.second);
     // Every text in the UI language; the line below the hours says which way the sign goes.
     DialogTemplate t;
-    t.caption = Text(45020, "Local time");
+    t.caption = UiStringOr(45020, "Local time");
     t.size = {240, 254};
     t.controls = {
         {ControlKind::DateField, IDC_LOCAL_DATE, {10, 10, 230, 42}, date},
         {ControlKind::TimeField, IDC_LOCAL_TIME, {10, 50, 230, 82}, time},
-        {ControlKind::CheckBox, IDC_SYNC_WITH_GPS, {10, 92, 230, 124}, Text(45021, "Sync with GPS")},
-        {ControlKind::Static, 101, {10, 134, 150, 166}, Text(45022, "Hours to UTC:")},
+        {ControlKind::CheckBox, IDC_SYNC_WITH_GPS, {10, 92, 230, 124}, UiStringOr(45021, "Sync with GPS")},
+        {ControlKind::Static, 101, {10, 134, 150, 166}, UiStringOr(45022, "Hours to UTC:")},
         {ControlKind::Edit, IDC_HOURS_TO_UTC, {156, 132, 230, 166}, hours},
-        {ControlKind::Static, 102, {10, 170, 230, 196}, Text(45023, "UTC = local time + these hours")},
+        {ControlKind::Static, 102, {10, 170, 230, 196}, UiStringOr(45023, "UTC = local time + these hours")},
         {ControlKind::Button, platform::IDOK, {10, 208, 115, 244}, "OK", platform::BS_DEFPUSHBUTTON},
-        {ControlKind::Button, platform::IDCANCEL, {125, 208, 230, 244}, Text(45024, "Cancel")},
+        {ControlKind::Button, platform::IDCANCEL, {125, 208, 230, 244}, UiStringOr(45024, "Cancel")},
     };
     (void)sync;
     return t;

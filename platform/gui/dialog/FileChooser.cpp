@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/dialog/Dialog.h"
 #include "platform/gui/dialog/ListControls.h"
@@ -20,23 +21,11 @@ enum : int { IDC_CHOOSER_FOLDER = 3001, IDC_CHOOSER_LIST = 3002 };
 constexpr const char* kUp = "..";
 constexpr const char* kMark = "\xE2\x9C\x93 ";  // check mark before a marked file
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string Parent(const std::string& folder) {
-    if (folder.size() <= 1) return "/";
-    size_t slash = folder.find_last_of('/', folder.size() - 2);
-    return slash == std::string::npos || slash == 0 ? "/" : folder.substr(0, slash);
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-    std::string out = folder;
-    if (!out.empty() && out.back() != '/') out += '/';
-    out.append(name);
-    return out;
+// The folder above; the root stays the root.
+std::string Parent(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string up = PathFolder(folder);
+    return up.empty() ? "/" : up;
 }
 
 // Appended piece by piece (g++ 12 warns wrongly about chained operator+ here).
@@ -60,7 +49,7 @@ public:
         list->addString(kUp);
         for (const auto& f : listing_.folders) list->addString(Row("[", f, "]"));
         for (const auto& f : listing_.files)
-            list->addString(Row(marked_.count(Join(folder_, f)) ? kMark : "", f));
+            list->addString(Row(marked_.count(PathJoin(folder_, f)) ? kMark : "", f));
         d.setItemText(IDC_CHOOSER_FOLDER, folder_);
     }
 
@@ -74,13 +63,13 @@ public:
         }
         size_t index = static_cast<size_t>(row - 1);
         if (index < listing_.folders.size()) {
-            folder_ = Join(folder_, listing_.folders[index]);
+            folder_ = PathJoin(folder_, listing_.folders[index]);
             fill(d);
             return;
         }
         index -= listing_.folders.size();
         if (index >= listing_.files.size()) return;
-        std::string path = Join(folder_, listing_.files[index]);
+        std::string path = PathJoin(folder_, listing_.files[index]);
         if (!options_.multiple) {
             single_ = path;
             return;
@@ -123,7 +112,7 @@ std::vector<std::string> FilterPatterns(std::string_view filterText) {
         std::string_view p = inside.substr(start, end - start);
         while (!p.empty() && p.front() == ' ') p.remove_prefix(1);
         while (!p.empty() && p.back() == ' ') p.remove_suffix(1);
-        if (!p.empty() && p.front() == '*') out.push_back(Lower(p));
+        if (!p.empty() && p.front() == '*') out.push_back(ToLowerAscii(p));
         start = end + 1;
     }
     if (out.empty()) out.push_back("*");
@@ -131,7 +120,7 @@ std::vector<std::string> FilterPatterns(std::string_view filterText) {
 }
 
 bool MatchesFilter(std::string_view fileName, const std::vector<std::string>& patterns) {
-    std::string name = Lower(fileName);
+    std::string name = ToLowerAscii(fileName);
     for (const auto& p : patterns) {
         if (p == "*" || p == "*.*") return true;
         std::string_view suffix = std::string_view(p).substr(1);  // ".tur"
@@ -149,14 +138,14 @@ FolderListing ListFolder(const std::string& folder, const std::vector<std::strin
         std::string name = e->d_name;
         if (name.empty() || name[0] == '.') continue;
         struct stat st;
-        if (::stat(Join(folder, name).c_str(), &st) != 0) continue;
+        if (::stat(PathJoin(folder, name).c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode))
             out.folders.push_back(name);
         else if (S_ISREG(st.st_mode) && MatchesFilter(name, patterns))
             out.files.push_back(name);
     }
     ::closedir(d);
-    auto byName = [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); };
+    auto byName = [](const std::string& a, const std::string& b) { return ToLowerAscii(a) < ToLowerAscii(b); };
     std::sort(out.folders.begin(), out.folders.end(), byName);
     std::sort(out.files.begin(), out.files.end(), byName);
     return out;
