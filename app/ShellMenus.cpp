@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/CatalogueBridge.h"
+#include "app/ExportOptionsDialog.h"
 #include "app/SettingsValues.h"
 #include "app/Shell.h"
 #include "app/Trace.h"
@@ -393,7 +394,13 @@ bool ShellMenus::ask(const std::string& text, const std::string& caption) {
 
 UnitSystem ShellMenus::units() const { return shell_.host_.flags().unitSystem(); }
 
-ExportOptions ShellMenus::exportOptions() const { return RunExportOptions(); }
+// The same options dialog as the manager sheet's export; the choice is kept for the run.
+bool ShellMenus::chooseExportOptions(ExportOptions& options) {
+    ExportOptions& kept = RunExportOptions();
+    if (!RunExportOptionsDialog(shell_.system_, kept)) return false;
+    options = kept;
+    return true;
+}
 
 // The reference points as GPX waypoints beside the map image ("<image>_refpoints.GPX").
 std::string ShellMenus::exportReferencePoints(const std::string& name, std::string* error) {

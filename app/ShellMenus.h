@@ -67,7 +67,7 @@ public:
     void managerChanged() override;
     bool ask(const std::string& text, const std::string& caption) override;
     UnitSystem units() const override;
-    ExportOptions exportOptions() const override;
+    bool chooseExportOptions(ExportOptions& options) override;
     std::string exportReferencePoints(const std::string& name, std::string* error) override;
     std::string entryDescription(List list, const std::string& name) const override;
     std::string entryProperties(List list, const std::string& name) const override;

@@ -92,6 +92,33 @@ TEST(ManagerListsProcess, RenameMoveAndDeleteATourThroughItsMenu) {
     EXPECT_TRUE(fs::exists(root + "/Tour/hike.TUR"));
 }
 
+TEST(ManagerListsProcess, ExportAsksForTheFormatsAndACancelWritesNothing) {
+    Trekvane t;
+    t.seed({});
+    const std::string root = t.dir() + "/root";
+    WriteTour(root + "/Tour/walk.TUR");
+    WriteTour(root + "/Tour/ride.TUR");
+    std::vector<std::string> script = {"wait 300"};
+    for (const auto& l : OpenTourList()) script.push_back(l);
+    // ride: the options dialog cancelled.
+    for (const char* l : {"answer cancel", "item ride", "item tour_export", "key escape"}) script.push_back(l);
+    for (const auto& l : OpenTourList()) script.push_back(l);
+    // walk: KML ticked beside GPX in the dialog (centred, 230 x 236 below its caption), then OK.
+    for (const char* l : {"item walk", "item tour_export", "wait 200"}) script.push_back(l);
+    const int left = (480 - 230) / 2, top = (640 - 236 - 26) / 2 + 26;
+    script.push_back("tap " + std::to_string(left + 170) + " " + std::to_string(top + 44));
+    script.push_back("tap " + std::to_string(left + 60) + " " + std::to_string(top + 204));
+    t.start(script, {"--gps", "file:/dev/null@1"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+    const std::string errors = t.errors();
+
+    EXPECT_FALSE(fs::exists(root + "/Tour/ride.GPX")) << "cancelled";
+    EXPECT_TRUE(fs::exists(root + "/Tour/walk.GPX"));
+    EXPECT_TRUE(fs::exists(root + "/Tour/walk.KML"));
+    EXPECT_FALSE(fs::exists(root + "/Tour/walk.LOC"));
+    EXPECT_TRUE(Contains(errors, "points exported to " + root + "/Tour/walk.KML!")) << errors;
+}
+
 TEST(ManagerListsProcess, FolderStatesSurviveARestart) {
     Trekvane t;
     t.seed({});

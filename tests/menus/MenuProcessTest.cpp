@@ -110,7 +110,7 @@ TEST(MenuProcess, EveryEnabledItemDoesSomething) {
         {1, {"Runde"}, "Auswählen", "tour deselected Runde", {}},  // the selected one again: cleared
         {1, {"Runde"}, "Beschreibung", "Runde has no description.", {}},
         {1, {"Runde"}, "Eigenschaften", "Length: ", {}},
-        {1, {"Runde"}, "Exportieren", "exported ", {}},
+        {1, {"Runde"}, "Exportieren", "exported ", {"answer ok"}},  // the formats dialog
         {1, {"Runde"}, "Als Ziel festlegen", "destination Runde", {}},
         {0, {}, "map_togglestate_allchildren", "manager folder off", {}},
         {0, {}, "map_togglestate_allchildren", "manager folder on", {}},

@@ -525,9 +525,14 @@ bool MenuCommands::destination(UserControls& m, MenuItem& item) {
 bool MenuCommands::exportEntry(UserControls& m, MenuItem& item) {
     manager::ManagerActions* a = actions();
     if (!a) return false;
-    const auto reports = a->exportTour(item.data, {}, env_.exportOptions());
-    for (const ExportReport& r : reports) env_.trace("exported " + r.path + (r.written ? " ok" : " failed"));
-    m.invalidate();
+    // The options dialog runs its own loop: open it once this tap is done with.
+    m.post([this, a, name = item.data, &m] {
+        ExportOptions options;
+        if (!env_.chooseExportOptions(options)) return;
+        const auto reports = a->exportTour(name, {}, options);
+        for (const ExportReport& r : reports) env_.trace("exported " + r.path + (r.written ? " ok" : " failed"));
+        m.invalidate();
+    });
     return false;
 }
 

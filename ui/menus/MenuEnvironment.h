@@ -89,7 +89,11 @@ public:
     // A Yes/No question; true for Yes.
     virtual bool ask(const std::string&, const std::string&) { return false; }
     virtual UnitSystem units() const { return UnitSystem::Metric; }
-    virtual ExportOptions exportOptions() const { return {}; }
+    // The formats to export in, chosen by the user (starting from the last choice); false when cancelled.
+    virtual bool chooseExportOptions(ExportOptions& options) {
+        options = {};
+        return true;
+    }
     // A map's calibration reference points written as waypoints; the file, or "" with a reason.
     virtual std::string exportReferencePoints(const std::string&, std::string* error) {
         if (error) *error = "not available";

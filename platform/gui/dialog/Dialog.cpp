@@ -171,6 +171,21 @@ bool Dialog::build(const DialogTemplate& t, int64_t initParam) {
 }
 
 int Dialog::runModal(WindowSystem& system, const DialogTemplate& t, DialogProc proc, int64_t initParam) {
+    // A modal dialog takes the finger and the keys: a window holding the
+    // capture (the own menus do while open) would get the taps meant for the
+    // dialog. Both go back to their windows once the dialog is gone.
+    struct InputBack {
+        WindowSystem& system;
+        WindowId focus = system.focus() ? system.focus()->id() : 0;
+        WindowId capture = system.capture() ? system.capture()->id() : 0;
+        ~InputBack() {
+            Window* f = focus ? system.find(focus) : nullptr;
+            if (f && !system.focus()) system.setFocus(f);
+            Window* c = capture ? system.find(capture) : nullptr;
+            if (c && c->visible() && !system.capture()) system.setCapture(c);
+        }
+    } inputBack{system};
+    if (system.capture()) system.releaseCapture();
     Dialog dialog(system, std::move(proc), true);
     if (!dialog.build(t, initParam)) return -1;
     auto answer = [&dialog](int id) {
