@@ -37,7 +37,7 @@ struct Scene {
         folder = mkdtemp(tmpl);
         catalogue.scanMaps(std::string(TREK_SOURCE_DIR) + "/samples/map/");
         MapDescription* map = catalogue.list(kMapTypeRaster).head;
-        centre = map->calibration().PixelToGeo(500, 500).geo;
+        centre = map->calibration().pixelToGeo(500, 500).geo;
         // A random walk that stays within 480 x 640 pixels of 2 m (about 15 000 x 20 000 units).
         dense = Record("dense", 100000, [&](int i, std::mt19937& rng, GeoPoint& p) {
             std::uniform_int_distribution<int> step(-40, 40);
