@@ -435,7 +435,7 @@ void Georeferencing::onHold(TrackingView& view, platform::Point screen, GeoPoint
         if (!measured_.empty()) menu.append(kMenuEndMeasure, "End measurement");
     }
     ShellTrace("point menu at %d %d", screen.x, screen.y);
-    PointMenu::Open(*env_.system, menu, screen, [this](int id) { onMenuCommand(id); });
+    PointMenu::open(*env_.system, menu, screen, [this](int id) { onMenuCommand(id); });
 }
 
 Tour* Georeferencing::selectedTour() const {

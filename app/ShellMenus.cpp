@@ -452,7 +452,7 @@ std::string ShellMenus::entryProperties(List list, const std::string& name) cons
     std::string text = tour->infoText();
     TourWalker walker;
     if (walker.walk(tour))
-        text += "\r\nLength: " + manager::ManagerActions::LengthText(walker.statistics().distance, units());
+        text += "\r\nLength: " + manager::ManagerActions::lengthText(walker.statistics().distance, units());
     return text;
 }
 

@@ -771,7 +771,7 @@ void TrackingView::moveGpsSprite() {
     if (arrowAt_ && !(*arrowAt_ == at)) {
         // The line behind the arrow: the recent track between full repaints.
         Canvas canvas(bitmap_);
-        canvas.setPen({kTrailColour, TourPainter::LineWidth(scale_, s())});
+        canvas.setPen({kTrailColour, TourPainter::lineWidth(scale_, s())});
         canvas.line(arrowAt_->x, arrowAt_->y, at.x, at.y);
     }
     const auto outline = arrowOutline(at);

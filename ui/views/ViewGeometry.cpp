@@ -39,7 +39,7 @@ ScaleRange MapScaleRange(const MapDescription& map) {
     if (dynamic_cast<const ServerMap*>(&map)) return {ScaleList::kMinScale, ScaleList::kMaxScale};
     const int32_t s = MapOwnScale(map);
     if (s <= 0) return {};
-    const auto steps = ScaleList::MapSteps(s);
+    const auto steps = ScaleList::mapSteps(s);
     return {static_cast<int32_t>(steps.front()),
             static_cast<int32_t>(std::min<int64_t>(steps.back(), ScaleList::kMaxScale))};
 }
