@@ -48,7 +48,7 @@ struct PointSet {
             latRad.push_back(lat.back() * kDeg);
             lonRad.push_back(lon.back() * kDeg);
             double x, y;
-            reference.Forward(latRad.back(), (lon.back() - 9.0) * kDeg, x, y);
+            reference.forward(latRad.back(), (lon.back() - 9.0) * kDeg, x, y);
             easting.push_back(x + 500000.0);
             northing.push_back(y);
             band.push_back(lat.back() < 0 ? 'C' : 'N');

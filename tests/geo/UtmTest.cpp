@@ -199,7 +199,7 @@ TEST(UtmAccuracy, ForwardWithinQuarterMetreAndInverseWithinHalfMetre) {
             cUTM u;
             u.SetLatLon(lat, lon, 32);
             double x, y;
-            ref.Forward(lat * kDeg, dl * kDeg, x, y);
+            ref.forward(lat * kDeg, dl * kDeg, x, y);
             const double falseNorthing = lat < 0 ? 10000000.0 : 0.0;
             const double dE = u.easting - 0.5 - 500000.0 - x;
             const double dN = u.northing - 0.5 - falseNorthing - y;
