@@ -335,7 +335,7 @@ std::optional<RasterMap*> Georeferencing::importMap() {
 void Georeferencing::beginOn(RasterMap* map, bool freshPoints) {
     if (!map) return;
     state_ = std::make_unique<CalibrationState>(map);
-    before_ = map->calibration().Clone();
+    before_ = map->calibration().clone();
     const auto& refs = map->calibration().referencePoints();
     if (!freshPoints && map->calibration().calibrated() && refs.size() >= 2) {
         state_->offerBoth(refs[0], refs[1]);
@@ -364,8 +364,8 @@ void Georeferencing::placeProvisionally() {
                               static_cast<int32_t>(std::lround(c.lat + (y - h / 2) * kLat))};
     };
     auto standIn = std::make_unique<LinearCalibration>();
-    standIn->SetReferencePoints({at(0, 0), at(w, h)});
-    standIn->Calibrate();
+    standIn->setReferencePoints({at(0, 0), at(w, h)});
+    standIn->calibrate();
     map->setCalibration(std::move(standIn));
     map->visible = true;
 }
@@ -410,7 +410,7 @@ void Georeferencing::onHold(TrackingView& view, platform::Point screen, GeoPoint
     platform::Menu menu;
     if (state_) {
         // The pressed image pixel, rounded from the sub-pixel conversion.
-        const PixelPoint sub = state_->map()->calibration().GeoToPixel(position, true);
+        const PixelPoint sub = state_->map()->calibration().geoToPixel(position, true);
         pressedPixel_ = ReferencePoint{static_cast<int32_t>(std::lround(sub.x / 100.0)),
                                        static_cast<int32_t>(std::lround(sub.y / 100.0)), position.lon, position.lat};
         ShellTrace("calibration press pixel %d %d", pressedPixel_->x, pressedPixel_->y);
@@ -435,7 +435,7 @@ void Georeferencing::onHold(TrackingView& view, platform::Point screen, GeoPoint
         if (!measured_.empty()) menu.append(kMenuEndMeasure, "End measurement");
     }
     ShellTrace("point menu at %d %d", screen.x, screen.y);
-    PointMenu::Open(*env_.system, menu, screen, [this](int id) { onMenuCommand(id); });
+    PointMenu::open(*env_.system, menu, screen, [this](int id) { onMenuCommand(id); });
 }
 
 Tour* Georeferencing::selectedTour() const {
@@ -652,10 +652,10 @@ bool Georeferencing::applyToMap() {
     RasterMap* map = state_->map();
     // The kind the map had keeps its arithmetic; a new image is fitted per axis.
     std::unique_ptr<MapCalibration> next =
-        !provisional_ && before_ && before_->calibrated() ? before_->Clone() : std::make_unique<LinearCalibration>();
+        !provisional_ && before_ && before_->calibrated() ? before_->clone() : std::make_unique<LinearCalibration>();
     std::vector<ReferencePoint> points = {*state_->slot(0).accepted, *state_->slot(1).accepted};
-    next->SetReferencePoints(points);
-    if (!next->Calibrate()) {
+    next->setReferencePoints(points);
+    if (!next->calibrate()) {
         const std::string why = next->calibrationError().empty() ? kGridBadPointsMessage : next->calibrationError();
         ShellTrace("calibration failed: %s", why.c_str());
         message(why, kGridBadPointsTitle);
@@ -664,11 +664,11 @@ bool Georeferencing::applyToMap() {
     // Keep the pressed part of the image under the finger's place in the view.
     TrackingView* v = view();
     std::optional<PixelPoint> centrePixel;
-    if (v && v->currentMap() == map) centrePixel = map->calibration().GeoToPixel(v->centre());
+    if (v && v->currentMap() == map) centrePixel = map->calibration().geoToPixel(v->centre());
     map->setCalibration(std::move(next));
     provisional_ = false;
     if (v && centrePixel) {
-        v->setCentre(map->calibration().PixelToGeo(centrePixel->x, centrePixel->y).geo);
+        v->setCentre(map->calibration().pixelToGeo(centrePixel->x, centrePixel->y).geo);
         if (const int32_t own = MapOwnScale(*map); own > 0) v->setScale(own);
     }
     ShellTrace("calibration applied (%s)", map->calibration().kindName());
@@ -702,7 +702,7 @@ void Georeferencing::showPointsList() {
             else if (provisional_) text = "The reference points cannot carry a calibration.";
             else
                 text = "The calibration is usable: " +
-                       Printf("%d m", static_cast<int>(std::lround(state_->map()->calibration().ScaleMetresPerPixel() * 100))) +
+                       Printf("%d m", static_cast<int>(std::lround(state_->map()->calibration().scaleMetresPerPixel() * 100))) +
                        " per 100 pixels.";
             platform::ShowMessageBox(d.system(), text, kReferencePointsCaption, platform::MB_OK);
             return 1;
@@ -767,7 +767,7 @@ bool Georeferencing::save() {
         ShellTrace("calibration saved %s", path.c_str());
     }
     state_->setSaved();
-    before_ = map->calibration().Clone();
+    before_ = map->calibration().clone();
     return true;
 }
 
@@ -779,10 +779,10 @@ void Georeferencing::finish(bool askToSave) {
         if (answer == platform::IDYES && !save()) return;  // still calibrating
         if (answer != platform::IDYES && before_) {
             // Declined: the map is as it was before.
-            state_->map()->setCalibration(before_->Clone());
+            state_->map()->setCalibration(before_->clone());
         }
     } else if (provisional_ && before_) {
-        state_->map()->setCalibration(before_->Clone());
+        state_->map()->setCalibration(before_->clone());
     }
     ShellTrace("calibration ended %s", state_->map()->name.c_str());
     state_.reset();

@@ -374,7 +374,7 @@ void ManagerSheet::refresh(ListKind kind) {
     const bool first = p.tree.roots().empty();
     std::string state = first ? env_.stateText(kind) : p.tree.stateText();
     if (!first) env_.storeStateText(kind, state);
-    p.tree = manager::ManagerTree::Build(kind, env_.topFolders(), env_.entries(kind));
+    p.tree = manager::ManagerTree::build(kind, env_.topFolders(), env_.entries(kind));
     if (!state.empty()) p.tree.applyStateText(state);
     manager::SortTree(p.tree, p.sortMode);
     // Lengths of entries that are gone are forgotten.
@@ -502,7 +502,7 @@ void ManagerSheet::sortList(ListPage& p) {
         std::string third = e.date;
         if (p.kind == ListKind::Tours) {
             auto it = p.lengths.find(e.name);
-            third = it == p.lengths.end() ? "-" : manager::ManagerActions::LengthText(it->second, env_.units());
+            third = it == p.lengths.end() ? "-" : manager::ManagerActions::lengthText(it->second, env_.units());
         }
         int row = p.kind == ListKind::Maps ? list->addRow({e.name, e.date}) : list->addRow({e.name, "", third, e.date});
         if (e.name == chosen) select = row;
@@ -600,7 +600,7 @@ void ManagerSheet::runCommand(ListPage& p, int command, const std::string& entry
                 return;
             }
             p.lengths[entry] = *metres;
-            env_.trace("manager length " + entry + " " + manager::ManagerActions::LengthText(*metres, env_.units()));
+            env_.trace("manager length " + entry + " " + manager::ManagerActions::lengthText(*metres, env_.units()));
             break;
         }
         case IDM_MANAGER_SORT: headerTapped(p, kName); return;

@@ -1109,7 +1109,7 @@ void Shell::showTimeStamps() {
         return;
     }
     std::vector<std::string> labels;
-    for (const auto& m : marks) labels.push_back(TourPainter::TimeStampLabel(m.time, true, true));
+    for (const auto& m : marks) labels.push_back(TourPainter::timeStampLabel(m.time, true, true));
     if (auto index = RunChoiceListDialog(system_, "Timestamps", labels)) {
         moveMapTo({marks[*index].point.lon, marks[*index].point.lat});
         ShellTrace("timestamp %s", labels[*index].c_str());
@@ -1202,7 +1202,7 @@ void Shell::timeToPosition() {
         return;
     }
     moveMapTo({point->lon, point->lat});
-    ShellTrace("time2pos %s", TourPainter::TimeStampLabel(point->time, true, true).c_str());
+    ShellTrace("time2pos %s", TourPainter::timeStampLabel(point->time, true, true).c_str());
 }
 
 // 0° -> 90° -> 180° -> 270° -> 0°, in the display driver's values.

@@ -280,7 +280,7 @@ bool ShellMenus::selectMap(const std::string& name) {
     view->selectMap(map, std::nullopt, false);
     // Shown at its middle, unless it is a tile source (those cover the world).
     if (auto* image = dynamic_cast<RasterMap*>(map); image && !map->isTileMap() && image->calibration().calibrated())
-        view->setCentre(image->calibration().PixelToGeo(image->imageWidth() / 2, image->imageHeight() / 2).geo);
+        view->setCentre(image->calibration().pixelToGeo(image->imageWidth() / 2, image->imageHeight() / 2).geo);
     shell_.host_.reactivateVisibleViews();
     ShellTrace("map selected %s", name.c_str());
     return view->selectedMap() == name;
@@ -459,7 +459,7 @@ std::string ShellMenus::entryProperties(List list, const std::string& name) cons
     std::string text = tour->infoText();
     TourWalker walker;
     if (walker.walk(tour))
-        text += "\r\nLength: " + manager::ManagerActions::LengthText(walker.statistics().distance, units());
+        text += "\r\nLength: " + manager::ManagerActions::lengthText(walker.statistics().distance, units());
     return text;
 }
 

@@ -41,7 +41,7 @@ public:
     // not-a-number spellings are not numbers here.
     bool number(double& out) {
         size_t p = pos_;
-        while (p < text_.size() && IsSpace(text_[p])) ++p;
+        while (p < text_.size() && isSpace(text_[p])) ++p;
         const size_t start = p;
         if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) ++p;
         const size_t mantissa = p;
@@ -83,7 +83,7 @@ public:
     const TextRules& rules() const { return rules_; }
 
 private:
-    static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     size_t skipDigits(size_t& p) const {
         const size_t from = p;
@@ -192,7 +192,7 @@ public:
             if (fraction) {
                 ++count;
                 // Decimals end the angle: "48.5 30" has no meaning.
-                if (p_ < t_.size() && IsDigit(t_[p_])) return refuse(r, "only the last part may have decimals");
+                if (p_ < t_.size() && isDigit(t_[p_])) return refuse(r, "only the last part may have decimals");
                 break;
             }
         }
@@ -219,12 +219,12 @@ public:
     }
 
 private:
-    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool isBlank(char c) { return c == ' ' || c == '\t'; }
     bool at(char c) const { return p_ < t_.size() && t_[p_] == c; }
     bool atText(std::string_view s) const { return t_.substr(p_, s.size()) == s; }
     void skipBlanks() {
-        while (p_ < t_.size() && IsBlank(t_[p_])) ++p_;
+        while (p_ < t_.size() && isBlank(t_[p_])) ++p_;
     }
 
     // A hemisphere letter standing alone (not the start of a word).
@@ -241,11 +241,11 @@ private:
     bool number(double& out, bool& fraction) {
         size_t q = p_;
         std::string digits;
-        while (q < t_.size() && IsDigit(t_[q])) digits += t_[q++];
-        if (q + 1 < t_.size() && (t_[q] == '.' || t_[q] == ',') && IsDigit(t_[q + 1])) {
+        while (q < t_.size() && isDigit(t_[q])) digits += t_[q++];
+        if (q + 1 < t_.size() && (t_[q] == '.' || t_[q] == ',') && isDigit(t_[q + 1])) {
             digits += '.';
             ++q;
-            while (q < t_.size() && IsDigit(t_[q])) digits += t_[q++];
+            while (q < t_.size() && isDigit(t_[q])) digits += t_[q++];
             fraction = true;
         }
         if (digits.empty()) return false;

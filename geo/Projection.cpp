@@ -29,7 +29,7 @@ const ProjectionKindInfo& ProjectionKindOf(ProjectionKind kind) {
     return kKinds[0];
 }
 
-std::optional<Projection> Projection::Make(ProjectionKind kind, const double* angles, size_t count) {
+std::optional<Projection> Projection::make(ProjectionKind kind, const double* angles, size_t count) {
     if (static_cast<int>(count) != ProjectionKindOf(kind).angleCount) return std::nullopt;
     for (size_t i = 0; i < count; ++i)
         if (!std::isfinite(angles[i])) return std::nullopt;
@@ -66,11 +66,11 @@ std::optional<Projection> Projection::Make(ProjectionKind kind, const double* an
     return p;
 }
 
-std::optional<Projection> Projection::MakeGeo(ProjectionKind kind, const int32_t* anglesGeo, size_t count) {
+std::optional<Projection> Projection::makeGeo(ProjectionKind kind, const int32_t* anglesGeo, size_t count) {
     double rad[4];
     if (count > 4) return std::nullopt;
     for (size_t i = 0; i < count; ++i) rad[i] = anglesGeo[i] * 1e-8;
-    return Make(kind, rad, count);
+    return make(kind, rad, count);
 }
 
 }  // namespace trek

@@ -60,21 +60,21 @@ struct Projection {
     // Fails when the count does not match the kind or the parameters give no
     // usable projection (a conic whose standard parallels are symmetric about
     // the equator, or angles that are not finite).
-    static std::optional<Projection> Make(ProjectionKind kind, const double* anglesRad, size_t count);
+    static std::optional<Projection> make(ProjectionKind kind, const double* anglesRad, size_t count);
     // The same from angles in geo units (as calibrations store them).
-    static std::optional<Projection> MakeGeo(ProjectionKind kind, const int32_t* anglesGeo, size_t count);
+    static std::optional<Projection> makeGeo(ProjectionKind kind, const int32_t* anglesGeo, size_t count);
 
     // (lambda, phi) in radians -> (x, y) on the unit sphere. False when the
     // point has no finite image (a pole in Mercator, the antipode in LAEA, ...).
-    bool Forward(double lambda, double phi, double& x, double& y) const;
+    bool forward(double lambda, double phi, double& x, double& y) const;
     // (x, y) -> (lambda, phi) in radians. False when the result is not finite.
-    bool Inverse(double x, double y, double& lambda, double& phi) const;
+    bool inverse(double x, double y, double& lambda, double& phi) const;
 
     // Geo-unit forms: in with x 1e-8, out truncated with x 1e8.
-    bool ForwardGeo(const GeoPoint& p, double& x, double& y) const {
-        return Forward(p.lon * 1e-8, p.lat * 1e-8, x, y);
+    bool forwardGeo(const GeoPoint& p, double& x, double& y) const {
+        return forward(p.lon * 1e-8, p.lat * 1e-8, x, y);
     }
-    bool InverseGeo(double x, double y, GeoPoint& p) const;
+    bool inverseGeo(double x, double y, GeoPoint& p) const;
 };
 
 // ---- inline formulas: these run for every pixel row of a drawn map ----
@@ -89,7 +89,7 @@ inline bool Finite2(double a, double b) { return std::isfinite(a) && std::isfini
 // few library calls as possible: sin/cos come from geo_detail::SinCos, and
 // tan(pi/4 + phi/2) is (1 + sin phi) / cos phi. Results agree with the
 // straight formulas to a few units in the last place.
-inline bool Projection::Forward(double lambda, double phi, double& x, double& y) const {
+inline bool Projection::forward(double lambda, double phi, double& x, double& y) const {
     using geo_detail::SinCos;
     const double dl = lambda - lambda0;
     switch (kind) {
@@ -137,7 +137,7 @@ inline bool Projection::Forward(double lambda, double phi, double& x, double& y)
     return projection_detail::Finite2(x, y);
 }
 
-inline bool Projection::Inverse(double x, double y, double& lambda, double& phi) const {
+inline bool Projection::inverse(double x, double y, double& lambda, double& phi) const {
     using namespace projection_detail;
     switch (kind) {
     case ProjectionKind::Mercator:
@@ -183,9 +183,9 @@ inline bool Projection::Inverse(double x, double y, double& lambda, double& phi)
     return Finite2(lambda, phi);
 }
 
-inline bool Projection::InverseGeo(double x, double y, GeoPoint& p) const {
+inline bool Projection::inverseGeo(double x, double y, GeoPoint& p) const {
     double lambda, phi;
-    if (!Inverse(x, y, lambda, phi)) return false;
+    if (!inverse(x, y, lambda, phi)) return false;
     if (std::fabs(lambda) > 21.0 || std::fabs(phi) > 21.0) return false;  // beyond int32 geo units
     p.lon = static_cast<int32_t>(lambda * 1e8);
     p.lat = static_cast<int32_t>(phi * 1e8);

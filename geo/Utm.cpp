@@ -18,13 +18,13 @@ int64_t TruncToInt(double v) {
 
 }  // namespace
 
-const Ellipsoid& Ellipsoid::Wgs84() {
+const Ellipsoid& Ellipsoid::wgs84() {
     static const Ellipsoid wgs84(6378137.0, 0.0033528106647474805);
     return wgs84;
 }
 
 UtmConstants::UtmConstants(const Ellipsoid& e)
-    : a(e.SemiMajorAxis()), b(e.SemiMinorAxis()), e2(e.EccentricitySquared()), ep2(e.SecondEccentricitySquared()) {
+    : a(e.semiMajorAxis()), b(e.semiMinorAxis()), e2(e.eccentricitySquared()), ep2(e.secondEccentricitySquared()) {
     const double n = (a - b) / (a + b);
     const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n;
     A0 = a * (1.0 - n + 5.0 / 4.0 * (n2 - n3) + 81.0 / 64.0 * (n4 - n5));
@@ -44,7 +44,7 @@ UtmConstants::UtmConstants(const Ellipsoid& e)
 }
 
 cUTM::cUTM(const Ellipsoid* ellipsoid)
-    : ellipsoid_(ellipsoid ? ellipsoid : &Ellipsoid::Wgs84()), k_(*ellipsoid_) {}
+    : ellipsoid_(ellipsoid ? ellipsoid : &Ellipsoid::wgs84()), k_(*ellipsoid_) {}
 
 cUTM::cUTM(int32_t latitudeGeo, int32_t longitudeGeo, int zoneNumber, const Ellipsoid* ellipsoid) : cUTM(ellipsoid) {
     SetPosition(latitudeGeo, longitudeGeo, zoneNumber);

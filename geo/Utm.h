@@ -17,20 +17,20 @@ public:
     Ellipsoid(double semiMajorAxis, double flattening) : a_(semiMajorAxis), f_(flattening) {}
     virtual ~Ellipsoid() = default;
 
-    virtual double SemiMajorAxis() const { return a_; }
-    virtual double SemiMinorAxis() const { return (1.0 / f_ - 1.0) * f_ * a_; }
-    virtual double Flattening() const { return f_; }
-    virtual double EccentricitySquared() const {
-        const double a = SemiMajorAxis(), b = SemiMinorAxis();
+    virtual double semiMajorAxis() const { return a_; }
+    virtual double semiMinorAxis() const { return (1.0 / f_ - 1.0) * f_ * a_; }
+    virtual double flattening() const { return f_; }
+    virtual double eccentricitySquared() const {
+        const double a = semiMajorAxis(), b = semiMinorAxis();
         return (a * a - b * b) / (a * a);
     }
-    virtual double SecondEccentricitySquared() const {
-        const double a = SemiMajorAxis(), b = SemiMinorAxis();
+    virtual double secondEccentricitySquared() const {
+        const double a = semiMajorAxis(), b = semiMinorAxis();
         return (a * a - b * b) / (b * b);
     }
 
     // The shared WGS84 ellipsoid: a = 6 378 137 m, f = 1/298.257223563.
-    static const Ellipsoid& Wgs84();
+    static const Ellipsoid& wgs84();
 
 private:
     double a_;

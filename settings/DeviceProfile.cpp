@@ -157,7 +157,7 @@ struct DeviceProfileLoader::State {
         } else if (inFolder && EqualsNoCase(name, "folder")) {
             bool open = !settings.searchPaths.empty() && settings.searchPaths[0] == ":na";
             if (open || foldersApplied) {
-                settings.searchPaths = Settings::ParseSearchPaths(text);
+                settings.searchPaths = Settings::parseSearchPaths(text);
                 foldersApplied = true;
             }
         }

@@ -61,7 +61,7 @@ void Settings::putText(std::string_view name, std::string_view t) {
 
 // ---- load ----
 
-std::string Settings::DeviceSearchPathsFor(std::string_view oem) {
+std::string Settings::deviceSearchPathsFor(std::string_view oem) {
     struct Device {
         const char* prefix;
         const char* folders;
@@ -75,7 +75,7 @@ std::string Settings::DeviceSearchPathsFor(std::string_view oem) {
     return "\\";
 }
 
-std::vector<std::string> Settings::ParseSearchPaths(std::string_view s) {
+std::vector<std::string> Settings::parseSearchPaths(std::string_view s) {
     std::vector<std::string> out;
     size_t pos = 0;
     while (pos < s.size() && out.size() < kMaxSearchPaths) {
@@ -103,7 +103,7 @@ void Settings::applyKeyDefaults() {
     port = kDefaultPort;
     baud = kDefaultBaud;
     lastSaveStamp = -1;
-    searchPaths = ParseSearchPaths(UiString(53));
+    searchPaths = parseSearchPaths(UiString(53));
 }
 
 void Settings::loadFlagWords() {
@@ -148,7 +148,7 @@ void Settings::load() {
     // 1. Scalar defaults and the device's built-in folders.
     baud = kDefaultBaud;
     gpsTimeOffset = kGpsOffsetNotSet;
-    deviceSearchPaths = DeviceSearchPathsFor(oem_);
+    deviceSearchPaths = deviceSearchPathsFor(oem_);
     searchPaths.clear();
     backupBase = "\\trekvane";
     hasSaved_.reset();
@@ -166,7 +166,7 @@ void Settings::load() {
         // beside it: the data folder stands in for it then.
         std::string install = readInstallFolder();
         if (install[0] != '\\') install = "\\";
-        searchPaths = ParseSearchPaths(folderText ? CutToBytes(*folderText, 4096) : install);
+        searchPaths = parseSearchPaths(folderText ? CutToBytes(*folderText, 4096) : install);
         // 5. Receiver and language.
         port = CutToChars(text("COM Port").value_or(kDefaultPort), kPortChars - 1);
         baud = dword("Baudrate").value_or(kDefaultBaud);
@@ -190,7 +190,7 @@ void Settings::load() {
     flags.set_infoStrip(flags.topRow() | flags.bottomRow());
     flags.set_layoutByInfoRows(1);
     // 10. A recognised device always uses its built-in folders.
-    if (deviceSearchPaths != "\\") searchPaths = ParseSearchPaths(deviceSearchPaths);
+    if (deviceSearchPaths != "\\") searchPaths = parseSearchPaths(deviceSearchPaths);
     // 11. Working folders.
     folders[0] = folders[1] = searchPaths.empty() ? std::string() : searchPaths[0];
 }

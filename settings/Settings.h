@@ -131,10 +131,10 @@ public:
     // ---- helpers ----
     // Splits a "Folders" text: "," and ";" separate, leading separators and
     // blanks are skipped, entries are cut to 128 characters, at most 9.
-    static std::vector<std::string> ParseSearchPaths(std::string_view text);
+    static std::vector<std::string> parseSearchPaths(std::string_view text);
     std::string joinedSearchPaths() const;
     // The built-in folders of a recognised device ("\" otherwise).
-    static std::string DeviceSearchPathsFor(std::string_view oem);
+    static std::string deviceSearchPathsFor(std::string_view oem);
     std::string backupFile() const { return backupBase + ".reg"; }  // device path
     const std::string& oem() const { return oem_; }
     platform::Registry& registry() { return registry_; }

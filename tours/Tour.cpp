@@ -23,7 +23,7 @@ void TourColour::advance() {
     index = (index >= 0 && index < kCount - 1) ? index + 1 : 0;
 }
 
-TourColour TourColour::FromColorRef(uint32_t value) {
+TourColour TourColour::fromColorRef(uint32_t value) {
     for (int i = 0; i < kCount; ++i) {
         if (kTable[i] == value) return {i, 0};
     }
@@ -76,7 +76,7 @@ void TourPoint::toWords(uint32_t w[kPointWords]) const {
     w[8] = time;
 }
 
-TourPoint TourPoint::FromWords(const uint32_t* w, size_t count) {
+TourPoint TourPoint::fromWords(const uint32_t* w, size_t count) {
     TourPoint p;
     p.head = w[0];
     p.lon = int32_t(w[1]);
@@ -106,7 +106,7 @@ void NamedPoiRecord::toWords(uint32_t w[kNamedPoiWords]) const {
     for (size_t i = 0; i < 8; ++i) w[4 + i] = LoadLE32(field + 4 * i);
 }
 
-std::optional<NamedPoiRecord> NamedPoiRecord::From(const AttachedRecord& r) {
+std::optional<NamedPoiRecord> NamedPoiRecord::from(const AttachedRecord& r) {
     if (!r.isNamedPoi() || r.length < kNamedPoiWords) return std::nullopt;
     NamedPoiRecord n;
     n.nameOffset = r.words[1];
@@ -126,7 +126,7 @@ void TimeStampRecord::toWords(uint32_t w[kTimeStampWords]) const {
     w[3] = time;
 }
 
-std::optional<TimeStampRecord> TimeStampRecord::From(const AttachedRecord& r) {
+std::optional<TimeStampRecord> TimeStampRecord::from(const AttachedRecord& r) {
     if (!r.isTimeStamp() || r.length < kTimeStampWords) return std::nullopt;
     return TimeStampRecord{r.words[2], r.words[3]};
 }
@@ -171,7 +171,7 @@ bool Tour::readHeader() {
     uint8_t h[kNewTourBytes] = {};
     const long n = file.readAt(0, h, sizeof h);
     if (n < long(kHeaderBoxRecordOffset) || int32_t(LoadLE32(h + 8)) != kPrimaryData) return false;
-    colour_ = TourColour::FromColorRef(LoadLE32(h + kHeaderColourOffset));
+    colour_ = TourColour::fromColorRef(LoadLE32(h + kHeaderColourOffset));
     const uint16_t flags = LoadLE16(h + kHeaderFlagsOffset);
     visible_ = uint8_t(flags & 0xFF);
     kind_ = flags > 255 ? kSinglePoi : kTour;

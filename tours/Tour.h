@@ -32,7 +32,7 @@ struct TourColour {
     // The next fixed colour (6 wraps to 0); a custom colour stays.
     void advance();
     // A stored value: a table colour becomes its index, anything else custom.
-    static TourColour FromColorRef(uint32_t value);
+    static TourColour fromColorRef(uint32_t value);
     friend bool operator==(const TourColour&, const TourColour&) = default;
 };
 
@@ -101,7 +101,7 @@ struct TourPoint {
 
     void toWords(uint32_t words[tourfile::kPointWords]) const;
     // Reads `count` words (9, 8 or 5).
-    static TourPoint FromWords(const uint32_t* words, size_t count);
+    static TourPoint fromWords(const uint32_t* words, size_t count);
     friend bool operator==(const TourPoint&, const TourPoint&) = default;
 };
 
@@ -130,7 +130,7 @@ struct NamedPoiRecord {
     std::string symbol;
 
     void toWords(uint32_t words[tourfile::kNamedPoiWords]) const;
-    static std::optional<NamedPoiRecord> From(const AttachedRecord& record);
+    static std::optional<NamedPoiRecord> from(const AttachedRecord& record);
 };
 
 // Code 535: a timestamp mark.
@@ -139,7 +139,7 @@ struct TimeStampRecord {
     uint32_t time = 0;
 
     void toWords(uint32_t words[tourfile::kTimeStampWords]) const;
-    static std::optional<TimeStampRecord> From(const AttachedRecord& record);
+    static std::optional<TimeStampRecord> from(const AttachedRecord& record);
 };
 
 // A POI as the program handles it: its point, symbol, texts and link word.

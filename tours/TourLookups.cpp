@@ -11,7 +11,7 @@ public:
     void onPoint(const TourPoint& point) override { last_ = point; }
     void onAttachedRecord(const AttachedRecord& record) override {
         if (!record.isTimeStamp() || record.removed()) return;
-        auto mark = TimeStampRecord::From(record);
+        auto mark = TimeStampRecord::from(record);
         if (!mark) return;
         marks.push_back({last_, mark->time ? mark->time : last_.time});
     }
@@ -45,7 +45,7 @@ public:
     void onPoint(const TourPoint& point) override { last_ = point; }
     void onAttachedRecord(const AttachedRecord& record) override {
         if (!record.isNamedPoi() || record.removed() || pois.size() >= limit_) return;
-        auto named = NamedPoiRecord::From(record);
+        auto named = NamedPoiRecord::from(record);
         if (!named) return;
         NamedPoi poi{last_, {}, named->symbol};
         if (named->nameOffset != 0 && tour())

@@ -16,8 +16,8 @@ using namespace tourfile;
 
 std::atomic<bool> TourWalker::walksAllowed_{true};
 
-void TourWalker::SetWalksAllowed(bool allowed) { walksAllowed_ = allowed; }
-bool TourWalker::WalksAllowed() { return walksAllowed_; }
+void TourWalker::setWalksAllowed(bool allowed) { walksAllowed_ = allowed; }
+bool TourWalker::walksAllowed() { return walksAllowed_; }
 
 // A window of 40 960 bytes over the file with a cursor. Records are taken from
 // the window; a record that does not fit is made to fit by moving the rest to
@@ -245,7 +245,7 @@ bool TourWalker::handlePoint(Reader& in, uint32_t w0) {
     uint32_t raw[kPointWords];
     for (size_t i = 0; i < words; ++i) raw[i] = in.word(i);
     const uint32_t originalOffset = uint32_t(in.offset());
-    TourPoint point = TourPoint::FromWords(raw, words);
+    TourPoint point = TourPoint::fromWords(raw, words);
     in.advance(words);
     uint32_t extra = 0;
     const bool hasExtra = w0 & kExtraWordBit;
@@ -272,7 +272,7 @@ bool TourWalker::handlePoint(Reader& in, uint32_t w0) {
             pointOffset_ = uint32_t(copyAt);
             lastHead_ = w0;
             ++handedPoints_;
-            onPoint(TourPoint::FromWords(cw, words));
+            onPoint(TourPoint::fromWords(cw, words));
             if (have > words) {
                 AttachedRecord reloc;
                 reloc.codeWord = cw[words];

@@ -91,8 +91,8 @@ public:
     void stop() { continue_ = false; }
 
     // The program-wide switch that allows walks (cleared while shutting down).
-    static void SetWalksAllowed(bool allowed);
-    static bool WalksAllowed();
+    static void setWalksAllowed(bool allowed);
+    static bool walksAllowed();
 
 protected:
     WalkStatistics stats_;

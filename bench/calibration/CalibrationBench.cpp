@@ -15,9 +15,9 @@ namespace {
 std::unique_ptr<MapCalibration> Munich(CalibrationKind kind) {
     const ProjectionParams params{DegreesToGeo(10), DegreesToGeo(47), DegreesToGeo(45), DegreesToGeo(50)};
     auto cal = CreateCalibration(kind, params, 2.5, -2.5);
-    cal->SetReferencePoints({{100, 200, DegreesToGeo(11.40), DegreesToGeo(48.05)},
+    cal->setReferencePoints({{100, 200, DegreesToGeo(11.40), DegreesToGeo(48.05)},
                              {3900, 2800, DegreesToGeo(11.75), DegreesToGeo(48.25)}});
-    cal->Calibrate();
+    cal->calibrate();
     return cal;
 }
 
@@ -51,7 +51,7 @@ void BM_GeoToPixel(benchmark::State& state) {
     const std::vector<GeoPoint>& positions = MapPositions();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cal->GeoToPixel(positions[i++ & (kSetSize - 1)]));
+        benchmark::DoNotOptimize(cal->geoToPixel(positions[i++ & (kSetSize - 1)]));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -64,7 +64,7 @@ void BM_PixelToGeo(benchmark::State& state) {
     size_t i = 0;
     for (auto _ : state) {
         const auto& [x, y] = pixels[i++ & (kSetSize - 1)];
-        benchmark::DoNotOptimize(cal->PixelToGeo(x, y));
+        benchmark::DoNotOptimize(cal->pixelToGeo(x, y));
     }
     state.SetItemsProcessed(state.iterations());
 }

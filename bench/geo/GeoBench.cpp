@@ -48,7 +48,7 @@ struct PointSet {
             latRad.push_back(lat.back() * kDeg);
             lonRad.push_back(lon.back() * kDeg);
             double x, y;
-            reference.Forward(latRad.back(), (lon.back() - 9.0) * kDeg, x, y);
+            reference.forward(latRad.back(), (lon.back() - 9.0) * kDeg, x, y);
             easting.push_back(x + 500000.0);
             northing.push_back(y);
             band.push_back(lat.back() < 0 ? 'C' : 'N');
@@ -129,7 +129,7 @@ Projection MakeCase(const ProjCase& c) {
     double rad[4];
     const size_t n = static_cast<size_t>(ProjectionKindOf(c.kind).angleCount);
     for (size_t i = 0; i < n; ++i) rad[i] = c.params[i] * kDeg;
-    return *Projection::Make(c.kind, rad, n);
+    return *Projection::make(c.kind, rad, n);
 }
 
 void BM_ProjectionForward(benchmark::State& state) {
@@ -139,7 +139,7 @@ void BM_ProjectionForward(benchmark::State& state) {
     for (auto _ : state) {
         double sum = 0, x = 0, y = 0;
         for (size_t i = 0; i < kPoints; ++i) {
-            proj.Forward(p.lon[i], p.lat[i], x, y);
+            proj.forward(p.lon[i], p.lat[i], x, y);
             sum += x + y;
         }
         benchmark::DoNotOptimize(sum);
@@ -154,11 +154,11 @@ void BM_ProjectionInverse(benchmark::State& state) {
     const Projection proj = MakeCase(c);
     const LocalPoints& p = Local();
     std::vector<double> xs(kPoints), ys(kPoints);
-    for (size_t i = 0; i < kPoints; ++i) proj.Forward(p.lon[i], p.lat[i], xs[i], ys[i]);
+    for (size_t i = 0; i < kPoints; ++i) proj.forward(p.lon[i], p.lat[i], xs[i], ys[i]);
     for (auto _ : state) {
         double sum = 0, lambda = 0, phi = 0;
         for (size_t i = 0; i < kPoints; ++i) {
-            proj.Inverse(xs[i], ys[i], lambda, phi);
+            proj.inverse(xs[i], ys[i], lambda, phi);
             sum += lambda + phi;
         }
         benchmark::DoNotOptimize(sum);

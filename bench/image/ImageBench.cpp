@@ -83,7 +83,7 @@ void MakeTvm() {
     reader.open(JpegPath());
     // A container without a usable calibration is dropped when opened.
     auto calibration = trek::CreateCalibration(trek::CalibrationKind::Linear);
-    calibration->SetReferencePoints({{0, 0, 100000000, 80000000}, {kSize - 1, kSize - 1, 101000000, 81000000}});
+    calibration->setReferencePoints({{0, 0, 100000000, 80000000}, {kSize - 1, kSize - 1, 101000000, 81000000}});
     trek::TvmWriteRequest request;
     request.calibration = calibration.get();
     request.path = TvmPath();

@@ -94,7 +94,7 @@ struct Setup {
 int64_t FillAndPaint(ServerMap& map, Setup& s, platform::Bitmap& screen) {
     const TileViewRequest view = View().request();
     const TileRange range = TileRangeFor(view.west, view.north, view.east, view.south, kZoom);
-    RunTileLoader(map.tileState(), TileSourceView::Of(map), range, 0, s.env());
+    RunTileLoader(map.tileState(), TileSourceView::of(map), range, 0, s.env());
     platform::Canvas canvas(screen);
     DrawServerMap(canvas, map, view, s.env());
     return range.count();

@@ -37,16 +37,16 @@ struct Scene {
         folder = mkdtemp(tmpl);
         catalogue.scanMaps(std::string(TREK_SOURCE_DIR) + "/samples/map/");
         MapDescription* map = catalogue.list(kMapTypeRaster).head;
-        centre = map->calibration().PixelToGeo(500, 500).geo;
+        centre = map->calibration().pixelToGeo(500, 500).geo;
         // A random walk that stays within 480 x 640 pixels of 2 m (about 15 000 x 20 000 units).
-        dense = Record("dense", 100000, [&](int i, std::mt19937& rng, GeoPoint& p) {
+        dense = record("dense", 100000, [&](int i, std::mt19937& rng, GeoPoint& p) {
             std::uniform_int_distribution<int> step(-40, 40);
             if (i == 0) p = centre;
             p.lon = std::clamp(p.lon + step(rng), centre.lon - 10000, centre.lon + 10000);
             p.lat = std::clamp(p.lat + step(rng), centre.lat - 9000, centre.lat + 9000);
         });
         // Fifty rows of 20 000 points, 70 000 units apart; one row crosses the view.
-        long_ = Record("long", 1000000, [&](int i, std::mt19937&, GeoPoint& p) {
+        long_ = record("long", 1000000, [&](int i, std::mt19937&, GeoPoint& p) {
             const int row = i / 20000, col = i % 20000;
             p.lon = centre.lon - 1750000 + (row % 2 ? 20000 - col : col) * 175;
             p.lat = centre.lat + (row - 25) * 70000;
@@ -58,7 +58,7 @@ struct Scene {
     }
 
     template <class Next>
-    std::unique_ptr<Tour> Record(const std::string& name, int count, Next next) {
+    std::unique_ptr<Tour> record(const std::string& name, int count, Next next) {
         auto tour = std::make_unique<Tour>(name, folder + "/" + name + ".TUR");
         TourRecorder::Options options;
         options.timeMarks = false;
@@ -79,7 +79,7 @@ struct Scene {
         return tour;
     }
 
-    std::unique_ptr<TrackingView> View(Tour* tour) {
+    std::unique_ptr<TrackingView> view(Tour* tour) {
         flags.set_scalebar(1);
         flags.set_mapName(1);
         flags.set_zoomButtons(1);
@@ -108,7 +108,7 @@ Scene& TheScene() {
 }
 
 void Redraw(benchmark::State& state, Tour* tour) {
-    auto view = TheScene().View(tour);
+    auto view = TheScene().view(tour);
     view->render(true);  // decodes the map window once
     for (auto _ : state) {
         const platform::Bitmap& bmp = view->render(true);
@@ -123,7 +123,7 @@ void BM_RedrawFromDecodedWindow1MPointsFewInView(benchmark::State& state) { Redr
 // The map window dropped before every redraw: the image region is decoded
 // again each time (the counter shows that it was).
 void BM_RedrawDecodingTheMapWindow(benchmark::State& state) {
-    auto view = TheScene().View(nullptr);
+    auto view = TheScene().view(nullptr);
     auto* raster = dynamic_cast<RasterMap*>(view->currentMap());
     if (!raster) {
         state.SkipWithError("the sample map is no raster map");
@@ -141,7 +141,7 @@ void BM_RedrawDecodingTheMapWindow(benchmark::State& state) {
 
 // Panning: every redraw at a new centre, 8 pixels on.
 void BM_PanRasterMap100kPoints(benchmark::State& state) {
-    auto view = TheScene().View(TheScene().dense.get());
+    auto view = TheScene().view(TheScene().dense.get());
     view->render(true);
     int step = 0;
     for (auto _ : state) {

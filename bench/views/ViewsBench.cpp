@@ -78,7 +78,7 @@ void BM_ProfileBuild(benchmark::State& state) {
     Tour* tour = BigTour::instance().tour();
     size_t points = 0;
     for (auto _ : state) {
-        ProfileData d = ProfileData::Build(tour);
+        ProfileData d = ProfileData::build(tour);
         points = d.size();
         benchmark::DoNotOptimize(d.maxAltitude);
     }

@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MapDescription map;
     const TREK_FUZZ_FORMAT format;
     auto r = format.read(std::string_view(reinterpret_cast<const char*>(data), size), TREK_FUZZ_PATH, context, map);
-    if (r.ok && map.calibration().Calibrate()) {
-        const auto g = map.calibration().PixelToGeo(int32_t(size), -int32_t(size));
-        map.calibration().GeoToPixel(g.geo, true);
+    if (r.ok && map.calibration().calibrate()) {
+        const auto g = map.calibration().pixelToGeo(int32_t(size), -int32_t(size));
+        map.calibration().geoToPixel(g.geo, true);
     }
     return 0;
 }

@@ -21,7 +21,7 @@ struct FuzzWalker : TourWalker {
         sum += uint32_t(p.lon) ^ p.time;
     }
     void onAttachedRecord(const AttachedRecord& r) override {
-        if (const auto named = NamedPoiRecord::From(r)) {
+        if (const auto named = NamedPoiRecord::from(r)) {
             if (named->nameOffset) sum += tour()->readText(ownerOffset() + named->nameOffset).value_or("").size();
         }
     }

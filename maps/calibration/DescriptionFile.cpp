@@ -84,7 +84,7 @@ void ReadReferencePoint(ReadState& st, LineScan& s) {
 }
 
 void ReadReferenceType(ReadState& st, LineScan& s) {
-    if (auto index = ReferenceTypeFromText(s.skipBlanks().rest())) st.map.calibration().SetReferenceType(*index);
+    if (auto index = ReferenceTypeFromText(s.skipBlanks().rest())) st.map.calibration().setReferenceType(*index);
 }
 
 void ReadFileName(ReadState& st, LineScan& s) {
@@ -119,7 +119,7 @@ void ReadProjection(ReadState& st, LineScan& s) {
             next = CreateCalibration(*kind);
     }
     if (!next) return;  // any other value keeps the current calibration
-    next->SetReferencePoints(std::move(points));
+    next->setReferencePoints(std::move(points));
     st.map.setCalibration(std::move(next));
 }
 
@@ -132,21 +132,21 @@ void ReadProjectionParams(ReadState& st, LineScan& s) {
         if (!(s.run(" ,") && s.number(v[i]))) return;
     for (double d : v)
         if (std::fabs(d) > 360.0) return;
-    projected->SetParams({DegreesToGeo(v[0]), DegreesToGeo(v[1]), DegreesToGeo(v[2]), DegreesToGeo(v[3])});
+    projected->setParams({DegreesToGeo(v[0]), DegreesToGeo(v[1]), DegreesToGeo(v[2]), DegreesToGeo(v[3])});
 }
 
 void ReadDx(ReadState& st, LineScan& s) {
     double v;
     if (!s.number(v)) return;
     st.dx = v;
-    if (auto* osm = dynamic_cast<OsmCalibration*>(&st.map.calibration())) osm->SetDx(v);
+    if (auto* osm = dynamic_cast<OsmCalibration*>(&st.map.calibration())) osm->setDx(v);
 }
 
 void ReadDy(ReadState& st, LineScan& s) {
     double v;
     if (!s.number(v)) return;
     st.dy = v;
-    if (auto* osm = dynamic_cast<OsmCalibration*>(&st.map.calibration())) osm->SetDy(v);
+    if (auto* osm = dynamic_cast<OsmCalibration*>(&st.map.calibration())) osm->setDy(v);
 }
 
 struct Keyword {

@@ -24,7 +24,7 @@ bool IsDescriptionFile(const std::string& path);
 // file's own path: the image path is its folder plus "FILENAME:" and the
 // description path is `path`. Starts from a fresh map (type 0, hidden,
 // UtmCalibration). The calibration is not calibrated here; callers call
-// map.calibration().Calibrate(). Always succeeds on text.
+// map.calibration().calibrate(). Always succeeds on text.
 void ParseDescription(std::string_view text, const std::string& path, MapDescription& map);
 
 // Reads the file. false when it cannot be opened (nothing is changed then).

@@ -22,10 +22,10 @@ struct GridFit {
     double ay = 0, by = 0;
     bool valid = false;
     // Projected -> pixel (doubles) and back.
-    double PixelX(double gx) const { return ax * gx + bx; }
-    double PixelY(double gy) const { return ay * gy + by; }
-    double GridX(double px) const { return (px - bx) / ax; }
-    double GridY(double py) const { return (py - by) / ay; }
+    double pixelX(double gx) const { return ax * gx + bx; }
+    double pixelY(double gy) const { return ay * gy + by; }
+    double gridX(double px) const { return (px - bx) / ax; }
+    double gridY(double py) const { return (py - by) / ay; }
 };
 
 // Rejects any pair of samples that shares a pixel x or a pixel y, then fits.

@@ -21,13 +21,13 @@ struct ImageInfo {
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
-    virtual bool Read(uint64_t offset, void* out, size_t size) = 0;
+    virtual bool read(uint64_t offset, void* out, size_t size) = 0;
 };
 
 class MemoryByteSource : public ByteSource {
 public:
     MemoryByteSource(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
-    bool Read(uint64_t offset, void* out, size_t size) override;
+    bool read(uint64_t offset, void* out, size_t size) override;
 
 private:
     const uint8_t* data_;

@@ -6,8 +6,8 @@
 
 namespace trek {
 
-bool LinearCalibration::Calibrate() {
-    if (points_.size() < 2) return Finish(false, "fewer than two reference points");
+bool LinearCalibration::calibrate() {
+    if (points_.size() < 2) return finish(false, "fewer than two reference points");
     const ReferencePoint& p0 = points_[0];
     const ReferencePoint& p1 = points_[1];
     dx_ = p0.x - p1.x;
@@ -18,12 +18,12 @@ bool LinearCalibration::Calibrate() {
     dEast_ = calib::TruncToInt32(double(dlon));
     dNorth_ = calib::TruncToInt32(double(dlat));
     if (dx_ == 0 || dy_ == 0 || dlon == 0 || dlat == 0)
-        return Finish(false, "reference points share a pixel row or column, a longitude or a latitude");
+        return finish(false, "reference points share a pixel row or column, a longitude or a latitude");
     scale_ = std::fabs(double(dlat) * geo::kEarthRadius * 1e-8 / dy_);
-    return Finish(true);
+    return finish(true);
 }
 
-PixelPoint LinearCalibration::GeoToPixel(const CalibrationPosition& position, bool subPixel) const {
+PixelPoint LinearCalibration::geoToPixel(const CalibrationPosition& position, bool subPixel) const {
     if (points_.size() < 2 || dEast_ == 0 || dNorth_ == 0) return {100, 100};
     const ReferencePoint& p0 = points_[0];
     const double m = calib::SubPixelFactor(subPixel);
@@ -32,7 +32,7 @@ PixelPoint LinearCalibration::GeoToPixel(const CalibrationPosition& position, bo
     return {calib::RoundToInt32(x * m), calib::RoundToInt32(y * m)};
 }
 
-CalibrationPosition LinearCalibration::PixelToGeo(int32_t x, int32_t y, bool subPixel) const {
+CalibrationPosition LinearCalibration::pixelToGeo(int32_t x, int32_t y, bool subPixel) const {
     CalibrationPosition out;
     if (points_.size() < 2 || dx_ == 0 || dy_ == 0) return out;
     const ReferencePoint& p0 = points_[0];
@@ -42,6 +42,6 @@ CalibrationPosition LinearCalibration::PixelToGeo(int32_t x, int32_t y, bool sub
     return out;
 }
 
-std::unique_ptr<MapCalibration> LinearCalibration::Clone() const { return std::make_unique<LinearCalibration>(*this); }
+std::unique_ptr<MapCalibration> LinearCalibration::clone() const { return std::make_unique<LinearCalibration>(*this); }
 
 }  // namespace trek

@@ -57,19 +57,19 @@ std::optional<uint8_t> ReferenceTypeFromText(std::string_view value) {
 
 MapCalibration::~MapCalibration() = default;
 
-void MapCalibration::Dump(std::ostream& out) const {
+void MapCalibration::dump(std::ostream& out) const {
     out << kindName() << " datum=" << datumName() << " calibrated=" << calibrated_ << " scale=" << scale_
         << " theta=" << theta_ << " reftype=" << int(refType_) << " d=(" << dx_ << "," << dy_ << "," << dEast_
         << "," << dNorth_ << ")\n";
     for (const auto& p : points_) out << "  (" << p.x << "," << p.y << ") ==> (" << p.lon << "," << p.lat << ")\n";
 }
 
-void MapCalibration::SetReferencePoints(std::vector<ReferencePoint> points) {
+void MapCalibration::setReferencePoints(std::vector<ReferencePoint> points) {
     points_ = std::move(points);
     calibrated_ = false;
 }
 
-void MapCalibration::SetRotation(double theta) {
+void MapCalibration::setRotation(double theta) {
     theta_ = theta;
     sinTheta_ = std::sin(theta);
     cosTheta_ = std::cos(theta);
@@ -77,7 +77,7 @@ void MapCalibration::SetRotation(double theta) {
     cosMinusTheta_ = cosTheta_;
 }
 
-bool MapCalibration::Finish(bool ok, std::string error) {
+bool MapCalibration::finish(bool ok, std::string error) {
     calibrated_ = ok;
     error_ = ok ? std::string() : std::move(error);
     return ok;

@@ -93,46 +93,46 @@ public:
     virtual ~MapCalibration();
 
     // 1. Geographic -> pixel. Sub-pixel: hundredths of a pixel.
-    virtual PixelPoint GeoToPixel(const CalibrationPosition& position, bool subPixel = false) const = 0;
-    PixelPoint GeoToPixel(GeoPoint geo, bool subPixel = false) const {
-        return GeoToPixel(CalibrationPosition{geo, {}}, subPixel);
+    virtual PixelPoint geoToPixel(const CalibrationPosition& position, bool subPixel = false) const = 0;
+    PixelPoint geoToPixel(GeoPoint geo, bool subPixel = false) const {
+        return geoToPixel(CalibrationPosition{geo, {}}, subPixel);
     }
     // 3. Pixel -> geographic; x, y in hundredths when subPixel. The UTM part of
     // the result is filled by the kinds that compute it (UtmCalibration).
-    virtual CalibrationPosition PixelToGeo(int32_t x, int32_t y, bool subPixel = false) const = 0;
+    virtual CalibrationPosition pixelToGeo(int32_t x, int32_t y, bool subPixel = false) const = 0;
 
     // 4. Diagnostic dump of the numbers; nothing depends on its layout.
-    virtual void Dump(std::ostream& out) const;
+    virtual void dump(std::ostream& out) const;
 
     // 5. Replaces the reference points (file order; P0 and P1 are the first two).
-    virtual void SetReferencePoints(std::vector<ReferencePoint> points);
+    virtual void setReferencePoints(std::vector<ReferencePoint> points);
     const std::vector<ReferencePoint>& referencePoints() const { return points_; }
     std::vector<ReferencePoint>& mutableReferencePoints() { return points_; }
 
     // 6. Computes the transform from the reference points. true = usable. The
     // result is also kept: see calibrated().
-    virtual bool Calibrate() = 0;
+    virtual bool calibrate() = 0;
     bool calibrated() const { return calibrated_; }
-    // Why the last Calibrate() failed (empty after success), e.g. the grid
+    // Why the last calibrate() failed (empty after success), e.g. the grid
     // solver's "Reference points are located badly!\r\nx(m)=x(n) or y(m)=y(n)".
     const std::string& calibrationError() const { return error_; }
 
     // 7., 8. Rotation angle theta in radians (kept with its sines and cosines).
-    virtual void SetRotation(double theta);
-    virtual double Rotation() const { return theta_; }
+    virtual void setRotation(double theta);
+    virtual double rotation() const { return theta_; }
 
     // 9., 10. Reference type index (ReferenceTypeIndex).
-    virtual void SetReferenceType(uint8_t index) { refType_ = index; }
-    virtual uint8_t ReferenceType() const { return refType_; }
+    virtual void setReferenceType(uint8_t index) { refType_ = index; }
+    virtual uint8_t referenceType() const { return refType_; }
 
     // 11. Metres per pixel.
-    virtual double ScaleMetresPerPixel() const { return scale_; }
+    virtual double scaleMetresPerPixel() const { return scale_; }
 
     // 13. A pair of doubles; 100.0 and 100.0 unless a kind says otherwise.
-    virtual std::array<double, 2> AuxiliaryPair() const { return {100.0, 100.0}; }
+    virtual std::array<double, 2> auxiliaryPair() const { return {100.0, 100.0}; }
 
     // A copy of the same kind with the same points, parameters and state.
-    virtual std::unique_ptr<MapCalibration> Clone() const = 0;
+    virtual std::unique_ptr<MapCalibration> clone() const = 0;
 
     virtual CalibrationKind kind() const = 0;
     const char* kindName() const { return CalibrationKindName(kind()); }
@@ -146,8 +146,8 @@ protected:
     MapCalibration(const MapCalibration&) = default;
     MapCalibration& operator=(const MapCalibration&) = default;
 
-    // Records the outcome of Calibrate(): sets calibrated() and the error text.
-    bool Finish(bool ok, std::string error = {});
+    // Records the outcome of calibrate(): sets calibrated() and the error text.
+    bool finish(bool ok, std::string error = {});
 
     std::vector<ReferencePoint> points_;
     std::array<UtmReference, 2> utmRefs_{};

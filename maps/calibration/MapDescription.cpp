@@ -51,7 +51,7 @@ void MapDescription::copyFrom(const MapDescription& other) {
     heightDiff = other.heightDiff;
     background = other.background;
     descriptionPath = other.descriptionPath;
-    calibration_ = other.calibration_->Clone();
+    calibration_ = other.calibration_->clone();
 }
 
 void MapDescription::setCalibration(std::unique_ptr<MapCalibration> calibration) {

@@ -17,10 +17,10 @@ double MercatorY(double phi) {
 
 }  // namespace
 
-bool OsmCalibration::Calibrate() {
-    if (points_.empty()) return Finish(false, "no reference point");
+bool OsmCalibration::calibrate() {
+    if (points_.empty()) return finish(false, "no reference point");
     if (!(dx_m_ != 0 && std::isfinite(dx_m_) && dy_m_ != 0 && std::isfinite(dy_m_)))
-        return Finish(false, "DX and DY must be non-zero");
+        return finish(false, "DX and DY must be non-zero");
     const ReferencePoint& p0 = points_[0];
     const double phi0 = p0.lat * 1e-8;
     y0_ = MercatorY(phi0);
@@ -37,10 +37,10 @@ bool OsmCalibration::Calibrate() {
     } else {
         scale_ = std::fabs(std::cos(phi0) * dx_m_);
     }
-    return Finish(true);
+    return finish(true);
 }
 
-PixelPoint OsmCalibration::GeoToPixel(const CalibrationPosition& position, bool subPixel) const {
+PixelPoint OsmCalibration::geoToPixel(const CalibrationPosition& position, bool subPixel) const {
     if (points_.empty() || dx_m_ == 0 || dy_m_ == 0) return {};
     const ReferencePoint& p0 = points_[0];
     const double m = calib::SubPixelFactor(subPixel);
@@ -49,7 +49,7 @@ PixelPoint OsmCalibration::GeoToPixel(const CalibrationPosition& position, bool 
     return {calib::RoundToInt32(x * m), calib::RoundToInt32(y * m)};
 }
 
-CalibrationPosition OsmCalibration::PixelToGeo(int32_t x, int32_t y, bool subPixel) const {
+CalibrationPosition OsmCalibration::pixelToGeo(int32_t x, int32_t y, bool subPixel) const {
     CalibrationPosition out;
     if (points_.empty()) return out;
     const ReferencePoint& p0 = points_[0];
@@ -60,11 +60,11 @@ CalibrationPosition OsmCalibration::PixelToGeo(int32_t x, int32_t y, bool subPix
     return out;
 }
 
-void OsmCalibration::Dump(std::ostream& out) const {
-    MapCalibration::Dump(out);
+void OsmCalibration::dump(std::ostream& out) const {
+    MapCalibration::dump(out);
     out << "  DX=" << dx_m_ << " DY=" << dy_m_ << " Y0=" << y0_ << "\n";
 }
 
-std::unique_ptr<MapCalibration> OsmCalibration::Clone() const { return std::make_unique<OsmCalibration>(*this); }
+std::unique_ptr<MapCalibration> OsmCalibration::clone() const { return std::make_unique<OsmCalibration>(*this); }
 
 }  // namespace trek

@@ -15,19 +15,19 @@ public:
     OsmCalibration() = default;
     OsmCalibration(double dx, double dy) : dx_m_(dx), dy_m_(dy) {}
 
-    PixelPoint GeoToPixel(const CalibrationPosition& position, bool subPixel = false) const override;
-    using MapCalibration::GeoToPixel;
-    CalibrationPosition PixelToGeo(int32_t x, int32_t y, bool subPixel = false) const override;
+    PixelPoint geoToPixel(const CalibrationPosition& position, bool subPixel = false) const override;
+    using MapCalibration::geoToPixel;
+    CalibrationPosition pixelToGeo(int32_t x, int32_t y, bool subPixel = false) const override;
     // Always usable once there is a P0 and DX, DY are non-zero.
-    bool Calibrate() override;
-    void Dump(std::ostream& out) const override;
-    std::unique_ptr<MapCalibration> Clone() const override;
+    bool calibrate() override;
+    void dump(std::ostream& out) const override;
+    std::unique_ptr<MapCalibration> clone() const override;
     CalibrationKind kind() const override { return CalibrationKind::Osm; }
 
     double dx() const { return dx_m_; }
     double dy() const { return dy_m_; }
-    void SetDx(double dx) { dx_m_ = dx; }
-    void SetDy(double dy) { dy_m_ = dy; }
+    void setDx(double dx) { dx_m_ = dx; }
+    void setDy(double dy) { dy_m_ = dy; }
 
 private:
     double dx_m_ = 0.0;

@@ -13,17 +13,17 @@ namespace trek {
 
 class ProjectedCalibration : public MapCalibration {
 public:
-    PixelPoint GeoToPixel(const CalibrationPosition& position, bool subPixel = false) const override;
-    using MapCalibration::GeoToPixel;
-    CalibrationPosition PixelToGeo(int32_t x, int32_t y, bool subPixel = false) const override;
+    PixelPoint geoToPixel(const CalibrationPosition& position, bool subPixel = false) const override;
+    using MapCalibration::geoToPixel;
+    CalibrationPosition pixelToGeo(int32_t x, int32_t y, bool subPixel = false) const override;
     // Projects every reference point and runs the grid solver. Fails with the
     // grid message when two points share a pixel x or y, or when fewer than two.
-    bool Calibrate() override;
-    void Dump(std::ostream& out) const override;
+    bool calibrate() override;
+    void dump(std::ostream& out) const override;
 
     const ProjectionParams& params() const { return params_; }
     // Replaces the parameters (the projection is rebuilt; calibrate again after).
-    void SetParams(const ProjectionParams& params);
+    void setParams(const ProjectionParams& params);
     // False when the parameters give no projection (e.g. a conic whose standard
     // parallels lie symmetric about the equator).
     bool hasProjection() const { return projection_.has_value(); }
@@ -32,8 +32,8 @@ public:
     // The projection itself (radians in, unit-sphere coordinates out); false
     // where the formula has no value (a pole in Mercator, the antipode of a
     // Lambert centre) or the parameters give no projection.
-    bool Forward(double lonRad, double latRad, double& x, double& y) const;
-    bool Inverse(double x, double y, double& lonRad, double& latRad) const;
+    bool forward(double lonRad, double latRad, double& x, double& y) const;
+    bool inverse(double x, double y, double& lonRad, double& latRad) const;
 
 protected:
     ProjectedCalibration(ProjectionKind kind, const ProjectionParams& params);
@@ -48,8 +48,8 @@ public:
     explicit MercatorCalibration(const ProjectionParams& params = {})
         : ProjectedCalibration(ProjectionKind::Mercator, params) {}
     // Origin longitude and latitude in degrees.
-    std::array<double, 2> AuxiliaryPair() const override;
-    std::unique_ptr<MapCalibration> Clone() const override;
+    std::array<double, 2> auxiliaryPair() const override;
+    std::unique_ptr<MapCalibration> clone() const override;
     CalibrationKind kind() const override { return CalibrationKind::Mercator; }
 };
 
@@ -57,7 +57,7 @@ class TransverseMercatorCalibration : public ProjectedCalibration {
 public:
     explicit TransverseMercatorCalibration(const ProjectionParams& params = {})
         : ProjectedCalibration(ProjectionKind::TransverseMercator, params) {}
-    std::unique_ptr<MapCalibration> Clone() const override;
+    std::unique_ptr<MapCalibration> clone() const override;
     CalibrationKind kind() const override { return CalibrationKind::TransverseMercator; }
 };
 
@@ -65,7 +65,7 @@ class LambertConformalConicCalibration : public ProjectedCalibration {
 public:
     explicit LambertConformalConicCalibration(const ProjectionParams& params = {})
         : ProjectedCalibration(ProjectionKind::LambertConformalConic, params) {}
-    std::unique_ptr<MapCalibration> Clone() const override;
+    std::unique_ptr<MapCalibration> clone() const override;
     CalibrationKind kind() const override { return CalibrationKind::LambertConformalConic; }
 };
 
@@ -73,7 +73,7 @@ class LambertAzimuthalCalibration : public ProjectedCalibration {
 public:
     explicit LambertAzimuthalCalibration(const ProjectionParams& params = {})
         : ProjectedCalibration(ProjectionKind::LambertAzimuthalEqualArea, params) {}
-    std::unique_ptr<MapCalibration> Clone() const override;
+    std::unique_ptr<MapCalibration> clone() const override;
     CalibrationKind kind() const override { return CalibrationKind::LambertAzimuthalEqualArea; }
 };
 

@@ -28,14 +28,14 @@ UtmReference MakeRef(const ReferencePoint& p, const cUTM& u) {
 
 }  // namespace
 
-bool UtmCalibration::Calibrate() {
-    if (points_.size() < 2) return Finish(false, "fewer than two reference points");
+bool UtmCalibration::calibrate() {
+    if (points_.size() < 2) return finish(false, "fewer than two reference points");
     const ReferencePoint& p0 = points_[0];
     const ReferencePoint& p1 = points_[1];
     const cUTM u0(p0.lat, p0.lon);
     const cUTM u1own(p1.lat, p1.lon);
     if (std::abs(int(u0.zone) - int(u1own.zone)) >= 2)
-        return Finish(false, "reference points are more than one UTM zone apart");
+        return finish(false, "reference points are more than one UTM zone apart");
     const cUTM u1(p1.lat, p1.lon, u0.zone);
 
     utmRefs_[0] = MakeRef(p0, u0);
@@ -50,17 +50,17 @@ bool UtmCalibration::Calibrate() {
     dEast_ = calib::TruncToInt32(dE);
     dNorth_ = calib::TruncToInt32(dN);
     if (dx_ == 0 || dy_ == 0 || dEast_ == 0 || dNorth_ == 0)
-        return Finish(false, "reference points share a pixel row or column, or a grid line");
+        return finish(false, "reference points share a pixel row or column, or a grid line");
 
     const double ddx = dx_, ddy = dy_;
     scale_ = std::sqrt((dE * dE + dN * dN) / (ddx * ddx + ddy * ddy));
     // Plain arctangents of the quotients: the pixel grid and the UTM grid are
     // taken to point the same way (x east, y north), so quadrants cancel.
-    SetRotation(std::atan(dN / dE) - std::atan(ddy / ddx));
-    return Finish(true);
+    setRotation(std::atan(dN / dE) - std::atan(ddy / ddx));
+    return finish(true);
 }
 
-PixelPoint UtmCalibration::GeoToPixel(const CalibrationPosition& position, bool subPixel) const {
+PixelPoint UtmCalibration::geoToPixel(const CalibrationPosition& position, bool subPixel) const {
     const ReferencePoint& p0 = points_.empty() ? ReferencePoint{} : points_[0];
     const uint8_t zone0 = utmRefs_[0].zone;
     double e, n;
@@ -81,7 +81,7 @@ PixelPoint UtmCalibration::GeoToPixel(const CalibrationPosition& position, bool 
     return {calib::RoundToInt32((p0.x + px) * m), calib::RoundToInt32((p0.y + py) * m)};
 }
 
-CalibrationPosition UtmCalibration::PixelToGeo(int32_t x, int32_t y, bool subPixel) const {
+CalibrationPosition UtmCalibration::pixelToGeo(int32_t x, int32_t y, bool subPixel) const {
     const ReferencePoint& p0 = points_.empty() ? ReferencePoint{} : points_[0];
     const double m = calib::SubPixelFactor(subPixel);
     const double ox = (x / m - p0.x) * scale_;
@@ -105,13 +105,13 @@ CalibrationPosition UtmCalibration::PixelToGeo(int32_t x, int32_t y, bool subPix
     return out;
 }
 
-void UtmCalibration::Dump(std::ostream& out) const {
-    MapCalibration::Dump(out);
+void UtmCalibration::dump(std::ostream& out) const {
+    MapCalibration::dump(out);
     for (const auto& r : utmRefs_)
         out << "  utm (" << r.x << "," << r.y << ") " << int(r.zone) << (r.band ? r.band : '?') << " " << r.easting
             << " " << r.northing << "\n";
 }
 
-std::unique_ptr<MapCalibration> UtmCalibration::Clone() const { return std::make_unique<UtmCalibration>(*this); }
+std::unique_ptr<MapCalibration> UtmCalibration::clone() const { return std::make_unique<UtmCalibration>(*this); }
 
 }  // namespace trek

@@ -9,14 +9,14 @@ class UtmCalibration : public MapCalibration {
 public:
     UtmCalibration() = default;
 
-    PixelPoint GeoToPixel(const CalibrationPosition& position, bool subPixel = false) const override;
-    using MapCalibration::GeoToPixel;
-    CalibrationPosition PixelToGeo(int32_t x, int32_t y, bool subPixel = false) const override;
+    PixelPoint geoToPixel(const CalibrationPosition& position, bool subPixel = false) const override;
+    using MapCalibration::geoToPixel;
+    CalibrationPosition pixelToGeo(int32_t x, int32_t y, bool subPixel = false) const override;
     // Fails when P0 and P1 are two or more zones apart, or when P0 - P1 is zero
     // in any of x, y, easting, northing.
-    bool Calibrate() override;
-    void Dump(std::ostream& out) const override;
-    std::unique_ptr<MapCalibration> Clone() const override;
+    bool calibrate() override;
+    void dump(std::ostream& out) const override;
+    std::unique_ptr<MapCalibration> clone() const override;
     CalibrationKind kind() const override { return CalibrationKind::Utm; }
 
 private:

@@ -56,11 +56,11 @@ bool StartsWithNoCase(const std::string& text, const char* prefix, size_t count)
 
 // Calibrates the map; a kind that cannot be calibrated falls back to the linear kind.
 void CalibrateOrFallBack(MapDescription& map) {
-    if (map.calibration().calibrated() || map.calibration().Calibrate()) return;
+    if (map.calibration().calibrated() || map.calibration().calibrate()) return;
     auto linear = CreateCalibration(CalibrationKind::Linear);
-    linear->SetReferencePoints(map.calibration().referencePoints());
-    linear->SetReferenceType(map.calibration().ReferenceType());
-    linear->Calibrate();
+    linear->setReferencePoints(map.calibration().referencePoints());
+    linear->setReferenceType(map.calibration().referenceType());
+    linear->calibrate();
     map.setCalibration(std::move(linear));
 }
 

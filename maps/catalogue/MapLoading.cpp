@@ -32,10 +32,10 @@ std::unique_ptr<RasterMap> MapFromCalibrationFile(const std::string& path, MapFi
         Fail(error, "cannot read the image " + map->imagePath);
         return nullptr;
     }
-    if (!map->calibration().calibrated() && !map->calibration().Calibrate()) {
+    if (!map->calibration().calibrated() && !map->calibration().calibrate()) {
         auto linear = CreateCalibration(CalibrationKind::Linear);
-        linear->SetReferencePoints(map->calibration().referencePoints());
-        linear->Calibrate();
+        linear->setReferencePoints(map->calibration().referencePoints());
+        linear->calibrate();
         map->setCalibration(std::move(linear));
     }
     return map;

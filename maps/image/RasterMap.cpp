@@ -90,7 +90,7 @@ bool RasterMap::decodeRegion(const PixelRect& region, platform::Bitmap& out) {
 
 bool RasterMap::placementFor(const MapViewport& view, MapPlacement& placement) const {
     if (!visible || !calibration().calibrated() || view.width <= 0 || view.height <= 0) return false;
-    PixelPoint c = calibration().GeoToPixel(view.center);
+    PixelPoint c = calibration().geoToPixel(view.center);
     // Image pixel of the target's top-left corner; rows grow downward on screen.
     const int64_t originX = int64_t(c.x) - view.width / 2;
     const int64_t originY = int64_t(c.y) + view.height / 2;

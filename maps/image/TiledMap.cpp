@@ -180,7 +180,7 @@ bool TiledMap::loadTvm(const std::string& path) {
     background = tvm_.background;
     heightDiff = tvm_.heightDiff;
     std::unique_ptr<MapCalibration> cal = TvmCalibration(tvm_);
-    if (!cal || !cal->Calibrate()) return false;  // an uncalibrated container is dropped
+    if (!cal || !cal->calibrate()) return false;  // an uncalibrated container is dropped
     setCalibration(std::move(cal));
     return true;
 }

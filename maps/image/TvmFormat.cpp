@@ -437,7 +437,7 @@ std::unique_ptr<MapCalibration> TvmCalibration(const TvmContents& c) {
             break;
         default: return nullptr;
     }
-    if (cal) cal->SetReferencePoints(c.references);
+    if (cal) cal->setReferencePoints(c.references);
     return cal;
 }
 

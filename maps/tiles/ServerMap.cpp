@@ -29,7 +29,7 @@ ServerMap::ServerMap(std::string_view mapName, bool isOnline) : online(isOnline)
     date = "today";
     // Web Mercator with 4.77 m a pixel (zoom 15 at the equator) and two empty points.
     auto cal = std::make_unique<OsmCalibration>(4.77, -4.77);
-    cal->SetReferencePoints({ReferencePoint{}, ReferencePoint{}});
+    cal->setReferencePoints({ReferencePoint{}, ReferencePoint{}});
     setCalibration(std::move(cal));
 }
 

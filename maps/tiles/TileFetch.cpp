@@ -25,7 +25,7 @@ const char* TileOriginName(TileOrigin origin) {
     return "?";
 }
 
-TileSourceView TileSourceView::Of(const ServerMap& map) {
+TileSourceView TileSourceView::of(const ServerMap& map) {
     TileSourceView v;
     v.name = map.name;
     v.url = map.url;

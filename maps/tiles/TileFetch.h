@@ -44,7 +44,7 @@ struct TileSourceView {
     bool online = true;
     bool quadkey = false;
     bool cacheMode = true;
-    static TileSourceView Of(const ServerMap& map);
+    static TileSourceView of(const ServerMap& map);
 };
 
 struct TileFetchOptions {

@@ -84,7 +84,7 @@ TileDrawResult DrawServerMap(platform::Canvas& canvas, ServerMap& map, const Til
                 result.connectionFailed = true;
                 if (onConnectionFailed) onConnectionFailed();  // drawing goes on; tiles show the error
             }
-            StartTileLoader(state, TileSourceView::Of(map), range, pane, env);
+            StartTileLoader(state, TileSourceView::of(map), range, pane, env);
             result.loaderStarted = true;
             state->reload = false;
         }

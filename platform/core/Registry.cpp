@@ -155,7 +155,7 @@ std::optional<HKey> HKeyFromName(std::string_view name) {
     return std::nullopt;
 }
 
-RegValue RegValue::Sz(std::string name, std::string text) {
+RegValue RegValue::makeSz(std::string name, std::string text) {
     RegValue v;
     v.name = std::move(name);
     v.type = RegType::Sz;
@@ -163,7 +163,7 @@ RegValue RegValue::Sz(std::string name, std::string text) {
     return v;
 }
 
-RegValue RegValue::Dword(std::string name, uint32_t value) {
+RegValue RegValue::makeDword(std::string name, uint32_t value) {
     RegValue v;
     v.name = std::move(name);
     v.type = RegType::Dword;
@@ -171,7 +171,7 @@ RegValue RegValue::Dword(std::string name, uint32_t value) {
     return v;
 }
 
-RegValue RegValue::Binary(std::string name, std::vector<uint8_t> bytes) {
+RegValue RegValue::makeBinary(std::string name, std::vector<uint8_t> bytes) {
     RegValue v;
     v.name = std::move(name);
     v.type = RegType::Binary;
@@ -416,15 +416,15 @@ bool Registry::setValue(HKey root, std::string_view path, RegValue v) {
 }
 
 bool Registry::setString(HKey root, std::string_view path, std::string_view name, std::string_view text) {
-    return setValue(root, path, RegValue::Sz(std::string(name), std::string(text)));
+    return setValue(root, path, RegValue::makeSz(std::string(name), std::string(text)));
 }
 
 bool Registry::setDword(HKey root, std::string_view path, std::string_view name, uint32_t v) {
-    return setValue(root, path, RegValue::Dword(std::string(name), v));
+    return setValue(root, path, RegValue::makeDword(std::string(name), v));
 }
 
 bool Registry::setBinary(HKey root, std::string_view path, std::string_view name, std::vector<uint8_t> bytes) {
-    return setValue(root, path, RegValue::Binary(std::string(name), std::move(bytes)));
+    return setValue(root, path, RegValue::makeBinary(std::string(name), std::move(bytes)));
 }
 
 bool Registry::deleteValue(HKey root, std::string_view path, std::string_view name) {
@@ -479,7 +479,7 @@ public:
             if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
             size_t trimmed = part.find_last_not_of(" \t");
             bool continues = trimmed != std::string_view::npos && part[trimmed] == '\\' &&
-                             line.size() + part.size() > 0 && IsHexLine(line, part);
+                             line.size() + part.size() > 0 && isHexLine(line, part);
             if (!continues) {
                 line += part;
                 return true;
@@ -492,7 +492,7 @@ public:
     }
 
 private:
-    static bool IsHexLine(const std::string& sofar, std::string_view part) {
+    static bool isHexLine(const std::string& sofar, std::string_view part) {
         std::string_view probe = sofar.empty() ? part : std::string_view(sofar);
         size_t eq = probe.find("=hex");
         return eq != std::string_view::npos;
@@ -547,7 +547,7 @@ std::optional<RegValue> ParseData(std::string_view s, size_t pos, std::string na
     if (pos < s.size() && s[pos] == '"') {
         std::string text;
         if (!ReadQuoted(s, pos, text)) return std::nullopt;
-        return RegValue::Sz(std::move(name), std::move(text));
+        return RegValue::makeSz(std::move(name), std::move(text));
     }
     if (StartsWith(s, pos, "dword:")) {
         pos += 6;
@@ -557,7 +557,7 @@ std::optional<RegValue> ParseData(std::string_view s, size_t pos, std::string na
         if (digits == 0 || digits > 8) return std::nullopt;
         SkipBlanks(s, pos);
         if (pos != s.size()) return std::nullopt;
-        return RegValue::Dword(std::move(name), v);
+        return RegValue::makeDword(std::move(name), v);
     }
     if (StartsWith(s, pos, "hex:")) {
         pos += 4;
@@ -581,7 +581,7 @@ std::optional<RegValue> ParseData(std::string_view s, size_t pos, std::string na
                 ++pos;
             }
         }
-        return RegValue::Binary(std::move(name), std::move(bytes));
+        return RegValue::makeBinary(std::move(name), std::move(bytes));
     }
     return std::nullopt;
 }

@@ -53,9 +53,9 @@ struct RegValue {
     uint32_t dword = 0;           // Dword
     std::vector<uint8_t> binary;  // Binary
 
-    static RegValue Sz(std::string name, std::string text);
-    static RegValue Dword(std::string name, uint32_t value);
-    static RegValue Binary(std::string name, std::vector<uint8_t> bytes);
+    static RegValue makeSz(std::string name, std::string text);
+    static RegValue makeDword(std::string name, uint32_t value);
+    static RegValue makeBinary(std::string name, std::vector<uint8_t> bytes);
     bool operator==(const RegValue& o) const;
 };
 

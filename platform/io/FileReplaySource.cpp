@@ -7,7 +7,7 @@
 
 namespace trek::platform {
 
-std::unique_ptr<FileReplaySource> FileReplaySource::Open(const std::string& path, double speed,
+std::unique_ptr<FileReplaySource> FileReplaySource::open(const std::string& path, double speed,
                                                          std::string* error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
@@ -19,7 +19,7 @@ std::unique_ptr<FileReplaySource> FileReplaySource::Open(const std::string& path
 
 FileReplaySource::~FileReplaySource() { std::fclose(file_); }
 
-double FileReplaySource::SentenceTime(const char* line, size_t n) {
+double FileReplaySource::sentenceTime(const char* line, size_t n) {
     // "$ttGGA,hhmmss.ss," and the like: the sentences whose first field is the UTC time.
     if (n < 14 || line[0] != '$') return -1;
     static constexpr const char* kTimed[] = {"GGA", "RMC", "GNS", "ZDA", "GBS", "GST"};
@@ -64,7 +64,7 @@ bool FileReplaySource::fill() {
     }
     if (pending_.empty()) return endOfFile();
     lastByte_ = pending_.back();
-    double t = SentenceTime(reinterpret_cast<const char*>(pending_.data()), pending_.size());
+    double t = sentenceTime(reinterpret_cast<const char*>(pending_.data()), pending_.size());
     if (t >= 0) {
         if (!started_) {
             started_ = true;

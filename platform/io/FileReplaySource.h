@@ -14,7 +14,7 @@ namespace trek::platform {
 
 class FileReplaySource : public GpsSource {
 public:
-    static std::unique_ptr<FileReplaySource> Open(const std::string& path, double speed,
+    static std::unique_ptr<FileReplaySource> open(const std::string& path, double speed,
                                                   std::string* error = nullptr);
     ~FileReplaySource() override;
 
@@ -32,7 +32,7 @@ private:
     // when one was given), else nothing more.
     bool endOfFile();
     // Time of day (s) of a sentence that carries one, else a negative value.
-    static double SentenceTime(const char* line, size_t n);
+    static double sentenceTime(const char* line, size_t n);
     // Milliseconds until the current line is due (0 when due now).
     int dueInMs() const;
 

@@ -144,10 +144,10 @@ std::unique_ptr<GpsSource> OpenGpsSource(const std::string& name, uint32_t baud,
     GpsSourceAddress a;
     if (!ParseGpsSourceName(name, a, error)) return nullptr;
     switch (a.kind) {
-        case GpsSourceKind::Serial: return SerialPort::Open(a.path, baud, error);
-        case GpsSourceKind::Gpsd: return SocketSource::Connect(a.host, a.port, true, error);
-        case GpsSourceKind::Tcp: return SocketSource::Connect(a.host, a.port, false, error);
-        case GpsSourceKind::File: return FileReplaySource::Open(a.path, a.speed, error);
+        case GpsSourceKind::Serial: return SerialPort::open(a.path, baud, error);
+        case GpsSourceKind::Gpsd: return SocketSource::connect(a.host, a.port, true, error);
+        case GpsSourceKind::Tcp: return SocketSource::connect(a.host, a.port, false, error);
+        case GpsSourceKind::File: return FileReplaySource::open(a.path, a.speed, error);
     }
     return nullptr;
 }

@@ -58,7 +58,7 @@ bool CanOpenSerialPort(const std::string& path) {
     return terminal;
 }
 
-std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, uint32_t baud, std::string* error) {
+std::unique_ptr<SerialPort> SerialPort::open(const std::string& path, uint32_t baud, std::string* error) {
     int fd = OpenDevice(path, error);
     if (fd < 0) return nullptr;
     if (!::isatty(fd)) {

@@ -10,7 +10,7 @@ namespace trek::platform {
 
 class SerialPort : public GpsSource {
 public:
-    static std::unique_ptr<SerialPort> Open(const std::string& path, uint32_t baud, std::string* error = nullptr);
+    static std::unique_ptr<SerialPort> open(const std::string& path, uint32_t baud, std::string* error = nullptr);
     ~SerialPort() override;
 
     int read(uint8_t* buffer, size_t n, int timeoutMs) override;

@@ -50,7 +50,7 @@ int ConnectTo(const addrinfo* ai, std::string* why) {
 
 }  // namespace
 
-std::unique_ptr<SocketSource> SocketSource::Connect(const std::string& host, uint16_t port, bool gpsd,
+std::unique_ptr<SocketSource> SocketSource::connect(const std::string& host, uint16_t port, bool gpsd,
                                                     std::string* error) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

@@ -11,7 +11,7 @@ namespace trek::platform {
 class SocketSource : public GpsSource {
 public:
     // Connects (waiting at most 5 s); for gpsd also sends the WATCH request.
-    static std::unique_ptr<SocketSource> Connect(const std::string& host, uint16_t port, bool gpsd,
+    static std::unique_ptr<SocketSource> connect(const std::string& host, uint16_t port, bool gpsd,
                                                  std::string* error = nullptr);
     ~SocketSource() override;
 

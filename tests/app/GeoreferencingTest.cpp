@@ -99,8 +99,8 @@ TEST(Georeferencing, TheGridSolverRefusesPointsSharingARowOrAColumn) {
     };
     for (const auto& c : cases) {
         MercatorCalibration calibration;
-        calibration.SetReferencePoints({ReferencePoint{100, 100, 20000000, 84000000}, c.second});
-        EXPECT_EQ(calibration.Calibrate(), c.usable) << c.what;
+        calibration.setReferencePoints({ReferencePoint{100, 100, 20000000, 84000000}, c.second});
+        EXPECT_EQ(calibration.calibrate(), c.usable) << c.what;
         EXPECT_EQ(calibration.calibrationError(), c.usable ? "" : kGridBadPointsMessage) << c.what;
     }
 }
@@ -176,7 +176,7 @@ TEST(Georeferencing, ABareImageIsCalibratedByTwoPressesAndPlacesTheWalkAsTheShip
     const std::string samples = std::string(TREK_SOURCE_DIR) + "/samples/map";
     MapDescription shipped;
     ASSERT_TRUE(ReadDescriptionFile(samples + "/demo_map.CAL", shipped));
-    ASSERT_TRUE(shipped.calibration().Calibrate());
+    ASSERT_TRUE(shipped.calibration().calibrate());
     const std::vector<GeoPoint> walk = WalkPositions(samples + "/walk.nmea");
     ASSERT_EQ(walk.size(), 10u);
 
@@ -200,7 +200,7 @@ TEST(Georeferencing, ABareImageIsCalibratedByTwoPressesAndPlacesTheWalkAsTheShip
                                            "answer yes",  // "Import..."
                                            "wait 300", "key END", "answer ok", "wait 800"};
         for (const Press& p : presses) {
-            const GeoPoint g = shipped.calibration().PixelToGeo(500 + (p.x - 240), 500 - (p.y - 326)).geo;
+            const GeoPoint g = shipped.calibration().pixelToGeo(500 + (p.x - 240), 500 - (p.y - 326)).geo;
             for (const std::string& line : HoldAndChoose(p.x, p.y, p.row, 3)) script.push_back(line);
             for (const std::string& line : {"text \"" + FormatLatitude(g.lat, 4, CoordinateFormat::Degrees) + "\"",
                                             std::string("key TAB"),
@@ -235,10 +235,10 @@ TEST(Georeferencing, ABareImageIsCalibratedByTwoPressesAndPlacesTheWalkAsTheShip
             if (!ReadDescriptionFile(data + "/Scan.CAL", *saved)) saved.reset();
         }
         ASSERT_TRUE(saved) << trace << t.errors();
-        ASSERT_TRUE(saved->calibration().Calibrate());
+        ASSERT_TRUE(saved->calibration().calibrate());
         EXPECT_EQ(saved->calibration().referencePoints().size(), 2u);
         for (const GeoPoint& g : walk) {
-            const PixelPoint want = shipped.calibration().GeoToPixel(g), got = saved->calibration().GeoToPixel(g);
+            const PixelPoint want = shipped.calibration().geoToPixel(g), got = saved->calibration().geoToPixel(g);
             EXPECT_LE(std::abs(got.x - want.x), 2) << g.lat << " " << g.lon;
             EXPECT_LE(std::abs(got.y - want.y), 2) << g.lat << " " << g.lon;
             EXPECT_TRUE(want.x > 0 && want.x < 1000 && want.y > 0 && want.y < 1000) << "the walk crosses the map";
@@ -326,15 +326,15 @@ TEST(Georeferencing, BadInputIsRefusedAndNothingIsWrittenUntilSaved) {
     const std::string samples = std::string(TREK_SOURCE_DIR) + "/samples/map";
     MapDescription shipped;
     ASSERT_TRUE(ReadDescriptionFile(samples + "/demo_map.CAL", shipped));
-    ASSERT_TRUE(shipped.calibration().Calibrate());
+    ASSERT_TRUE(shipped.calibration().calibrate());
     Trekvane t;
     const std::string data = t.dir() + "/root/Trekvane";
     fs::create_directories(data + "/Maps");
     fs::copy_file(samples + "/demo_map.png", data + "/Scan.png");
     t.seed({"\"Folders\"=\"\\\\Trekvane\""});
 
-    const GeoPoint g1 = shipped.calibration().PixelToGeo(360, 676).geo;
-    const GeoPoint g2 = shipped.calibration().PixelToGeo(640, 326).geo;
+    const GeoPoint g1 = shipped.calibration().pixelToGeo(360, 676).geo;
+    const GeoPoint g2 = shipped.calibration().pixelToGeo(640, 326).geo;
     auto latText = [](int32_t v) { return "text \"" + FormatLatitude(v, 4, CoordinateFormat::Degrees) + "\""; };
     auto lonText = [](int32_t v) { return "text \"" + FormatLongitude(v, 4, CoordinateFormat::Degrees, 'E') + "\""; };
     std::vector<std::string> script = {"wait 500", "command 40027", "wait 300", "answer yes",

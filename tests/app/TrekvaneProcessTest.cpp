@@ -120,16 +120,16 @@ protected:
             ASSERT_TRUE(recorder.appendPoint(20204016, 84014881, 51500, 50, false, 0, true));
             ASSERT_TRUE(recorder.flush());
         }
-        size_ = Size();
-        ASSERT_EQ(Points(), 1u);
+        size_ = size();
+        ASSERT_EQ(points(), 1u);
     }
     // Track points in the tour file.
-    uint32_t Points() const {
+    uint32_t points() const {
         Tour tour("Current", tour_);
         TourWalker walker;
         return walker.walk(&tour) ? walker.pointCount() : 0;
     }
-    long Size() const {
+    long size() const {
         struct stat st;
         return stat(tour_.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
     }
@@ -148,16 +148,16 @@ TEST_F(RecordingAcrossRestarts, QuittingStoresCurTourAndTheNextStartContinues) {
     EXPECT_EQ(t_.count("recording " + tour_), 1);
     EXPECT_EQ(t_.count("recording stored " + tour_), 1);
     EXPECT_NE(ReadFile(t_.registry()).find("\"CurTour\"=\"" + tour_ + "\""), std::string::npos);
-    long afterFirst = Size();
+    long afterFirst = size();
     EXPECT_GT(afterFirst, size_);
-    const uint32_t pointsAfterFirst = Points();
+    const uint32_t pointsAfterFirst = points();
     EXPECT_GT(pointsAfterFirst, 1u);  // points of the replayed walk went into the file
 
     t_.start({"wait 3000"}, {"--gps", "file:" + walk + "@10"});
     ASSERT_EQ(t_.wait(), 0) << t_.errors();
     EXPECT_EQ(t_.count("recording " + tour_), 2);
-    EXPECT_GT(Size(), afterFirst);
-    EXPECT_GT(Points(), pointsAfterFirst);
+    EXPECT_GT(size(), afterFirst);
+    EXPECT_GT(points(), pointsAfterFirst);
     EXPECT_EQ(t_.errors().find("paused"), std::string::npos);
 }
 
@@ -171,14 +171,14 @@ TEST_F(RecordingAcrossRestarts, APausedRecordingSaysSoAtStartRecordsNothingAndRe
         << t_.errors();
     // The walk played while paused, and none of it went into the tour, which
     // is still the current one.
-    EXPECT_EQ(Points(), 1u);
+    EXPECT_EQ(points(), 1u);
     EXPECT_NE(ReadFile(t_.registry()).find("\"CurTour\"=\"" + tour_ + "\""), std::string::npos);
 
     // Still paused at the next start; resumed, the same walk goes into the tour.
     t_.start({"command 40278", "wait 3000"}, {"--gps", "file:" + walk + "@10"});
     ASSERT_EQ(t_.wait(), 0) << t_.errors();
     EXPECT_EQ(t_.count("recording resumed"), 1);
-    EXPECT_GT(Points(), 1u);
+    EXPECT_GT(points(), 1u);
 }
 
 TEST(TrekvaneProcess, ResumeRecreatesTheReceiverAfterTenSeconds) {

@@ -32,7 +32,7 @@ ProjectionParams Params(double lon0, double lat0, double lat1 = 0, double lat2 =
 std::unique_ptr<MapCalibration> Make(const KindCase& c, std::vector<ReferencePoint> points) {
     // The OSM kind needs its pixel size; 2.5 m at the equator, rows growing north.
     auto cal = CreateCalibration(c.kind, c.params, 2.5, -2.5);
-    cal->SetReferencePoints(std::move(points));
+    cal->setReferencePoints(std::move(points));
     return cal;
 }
 
@@ -56,38 +56,38 @@ TEST(Calibration, TwoPointsMapBackOntoTheirPixelsForEveryKind) {
         if (c.kind == CalibrationKind::Osm) {
             // OSM takes only P0 and the pixel size; put P1 where that pixel size says.
             OsmCalibration probe(2.5, -2.5);
-            probe.SetReferencePoints({points[0]});
-            ASSERT_TRUE(probe.Calibrate());
-            const auto g = probe.PixelToGeo(points[1].x, points[1].y);
+            probe.setReferencePoints({points[0]});
+            ASSERT_TRUE(probe.calibrate());
+            const auto g = probe.pixelToGeo(points[1].x, points[1].y);
             points[1].lon = g.geo.lon;
             points[1].lat = g.geo.lat;
         }
         auto cal = Make(c, points);
-        ASSERT_TRUE(cal->Calibrate()) << cal->calibrationError();
+        ASSERT_TRUE(cal->calibrate()) << cal->calibrationError();
         EXPECT_TRUE(cal->calibrated());
         for (const auto& p : points) {
-            EXPECT_EQ(cal->GeoToPixel(GeoPoint{p.lon, p.lat}), (PixelPoint{p.x, p.y}));
-            const auto g = cal->PixelToGeo(p.x, p.y);
+            EXPECT_EQ(cal->geoToPixel(GeoPoint{p.lon, p.lat}), (PixelPoint{p.x, p.y}));
+            const auto g = cal->pixelToGeo(p.x, p.y);
             // Within a few geo units (centimetres).
             EXPECT_NEAR(g.geo.lon, p.lon, 3);
             EXPECT_NEAR(g.geo.lat, p.lat, 3);
         }
         // Interior pixels survive pixel -> geo -> pixel, also in hundredths.
         for (auto [x, y] : {std::pair{2000, 1500}, {0, 0}, {3999, 2999}, {1234, 2876}}) {
-            const auto g = cal->PixelToGeo(x, y);
-            EXPECT_EQ(cal->GeoToPixel(g), (PixelPoint{x, y})) << x << "," << y;
-            const auto fine = cal->PixelToGeo(x * 100 + 50, y * 100 + 50, true);
-            const PixelPoint back = cal->GeoToPixel(fine, true);
+            const auto g = cal->pixelToGeo(x, y);
+            EXPECT_EQ(cal->geoToPixel(g), (PixelPoint{x, y})) << x << "," << y;
+            const auto fine = cal->pixelToGeo(x * 100 + 50, y * 100 + 50, true);
+            const PixelPoint back = cal->geoToPixel(fine, true);
             EXPECT_NEAR(back.x, x * 100 + 50, 2);
             EXPECT_NEAR(back.y, y * 100 + 50, 2);
         }
-        EXPECT_GT(cal->ScaleMetresPerPixel(), 1.0);
-        EXPECT_LT(cal->ScaleMetresPerPixel(), 20.0);
+        EXPECT_GT(cal->scaleMetresPerPixel(), 1.0);
+        EXPECT_LT(cal->scaleMetresPerPixel(), 20.0);
         // A copy converts the same way.
-        auto copy = cal->Clone();
+        auto copy = cal->clone();
         EXPECT_EQ(copy->kind(), c.kind);
-        EXPECT_EQ(copy->GeoToPixel(GeoPoint{DegreesToGeo(11.6), DegreesToGeo(48.1)}),
-                  cal->GeoToPixel(GeoPoint{DegreesToGeo(11.6), DegreesToGeo(48.1)}));
+        EXPECT_EQ(copy->geoToPixel(GeoPoint{DegreesToGeo(11.6), DegreesToGeo(48.1)}),
+                  cal->geoToPixel(GeoPoint{DegreesToGeo(11.6), DegreesToGeo(48.1)}));
     }
 }
 
@@ -98,33 +98,33 @@ TEST(Calibration, UtmKindFollowsTheUtmGrid) {
     const cUTM mid = cUTM::FromUtm(int32_t(a.easting) + 2500, a.zone, int32_t(a.northing) + 4000, a.band);
     const cUTM a0 = cUTM::FromUtm(int32_t(a.easting), a.zone, int32_t(a.northing), a.band);
     UtmCalibration cal;
-    cal.SetReferencePoints({Ref(10, 20, a0.longitude, a0.latitude), Ref(2010, 1020, b.longitude, b.latitude)});
-    ASSERT_TRUE(cal.Calibrate());
-    EXPECT_NEAR(cal.ScaleMetresPerPixel(), 5.0, 1e-3);
-    EXPECT_NEAR(cal.Rotation(), 0.0, 1e-5);
-    const PixelPoint p = cal.GeoToPixel(GeoPoint{DegreesToGeo(mid.longitude), DegreesToGeo(mid.latitude)});
+    cal.setReferencePoints({Ref(10, 20, a0.longitude, a0.latitude), Ref(2010, 1020, b.longitude, b.latitude)});
+    ASSERT_TRUE(cal.calibrate());
+    EXPECT_NEAR(cal.scaleMetresPerPixel(), 5.0, 1e-3);
+    EXPECT_NEAR(cal.rotation(), 0.0, 1e-5);
+    const PixelPoint p = cal.geoToPixel(GeoPoint{DegreesToGeo(mid.longitude), DegreesToGeo(mid.latitude)});
     EXPECT_EQ(p, (PixelPoint{510, 820}));
-    const auto g = cal.PixelToGeo(510, 820);
+    const auto g = cal.pixelToGeo(510, 820);
     EXPECT_EQ(g.utm.zone, 32);
     EXPECT_NEAR(g.utm.easting, a.easting + 2500 - (a.easting - int32_t(a.easting)), 1.0);
     // A cached UTM position in the map's zone is used as it stands.
     CalibrationPosition cached{{0, 0}, {mid.easting, mid.northing, mid.zone, mid.band}};
-    EXPECT_EQ(cal.GeoToPixel(cached), (PixelPoint{510, 820}));
+    EXPECT_EQ(cal.geoToPixel(cached), (PixelPoint{510, 820}));
 }
 
 TEST(Calibration, UtmKindWorksSouthOfTheEquator) {
     UtmCalibration cal;
-    cal.SetReferencePoints({Ref(0, 0, 18.30, -34.00), Ref(2000, 3000, 18.50, -33.80)});
-    ASSERT_TRUE(cal.Calibrate());
-    const auto g = cal.PixelToGeo(1000, 1500);
+    cal.setReferencePoints({Ref(0, 0, 18.30, -34.00), Ref(2000, 3000, 18.50, -33.80)});
+    ASSERT_TRUE(cal.calibrate());
+    const auto g = cal.pixelToGeo(1000, 1500);
     EXPECT_LT(g.geo.lat, 0);
-    EXPECT_EQ(cal.GeoToPixel(g), (PixelPoint{1000, 1500}));
+    EXPECT_EQ(cal.geoToPixel(g), (PixelPoint{1000, 1500}));
     // Straddling the equator stays continuous.
     UtmCalibration across;
-    across.SetReferencePoints({Ref(0, 0, 33.0, -0.1), Ref(1000, 1000, 33.1, 0.1)});
-    ASSERT_TRUE(across.Calibrate());
-    EXPECT_EQ(across.GeoToPixel(across.PixelToGeo(500, 500)), (PixelPoint{500, 500}));
-    EXPECT_NEAR(GeoToDegrees(across.PixelToGeo(0, 0).geo.lat), -0.1, 2e-6);  // the UTM series: ~0.1 m
+    across.setReferencePoints({Ref(0, 0, 33.0, -0.1), Ref(1000, 1000, 33.1, 0.1)});
+    ASSERT_TRUE(across.calibrate());
+    EXPECT_EQ(across.geoToPixel(across.pixelToGeo(500, 500)), (PixelPoint{500, 500}));
+    EXPECT_NEAR(GeoToDegrees(across.pixelToGeo(0, 0).geo.lat), -0.1, 2e-6);  // the UTM series: ~0.1 m
 }
 
 TEST(Calibration, UnusablePointsAreRefused) {
@@ -144,24 +144,24 @@ TEST(Calibration, UnusablePointsAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         UtmCalibration utm;
-        utm.SetReferencePoints(c.points);
-        EXPECT_EQ(utm.Calibrate(), c.utm);
+        utm.setReferencePoints(c.points);
+        EXPECT_EQ(utm.calibrate(), c.utm);
         LinearCalibration linear;
-        linear.SetReferencePoints(c.points);
-        EXPECT_EQ(linear.Calibrate(), c.linear);
+        linear.setReferencePoints(c.points);
+        EXPECT_EQ(linear.calibrate(), c.linear);
         OsmCalibration osm(2.0, -2.0);
-        osm.SetReferencePoints(c.points);
-        EXPECT_EQ(osm.Calibrate(), c.osm);
+        osm.setReferencePoints(c.points);
+        EXPECT_EQ(osm.calibrate(), c.osm);
         EXPECT_EQ(osm.calibrated(), c.osm);
     }
     OsmCalibration noSize;
-    noSize.SetReferencePoints({Ref(0, 0, 5.0, 48.0)});
-    EXPECT_FALSE(noSize.Calibrate());
+    noSize.setReferencePoints({Ref(0, 0, 5.0, 48.0)});
+    EXPECT_FALSE(noSize.calibrate());
 }
 
 TEST(Calibration, LinearKindWithoutCalibrationAnswersTheFixedPixel) {
     LinearCalibration cal;
-    EXPECT_EQ(cal.GeoToPixel(GeoPoint{1, 1}), (PixelPoint{100, 100}));
+    EXPECT_EQ(cal.geoToPixel(GeoPoint{1, 1}), (PixelPoint{100, 100}));
 }
 
 TEST(Calibration, OsmKindMatchesTheWebMercatorTileGrid) {
@@ -172,12 +172,12 @@ TEST(Calibration, OsmKindMatchesTheWebMercatorTileGrid) {
     auto lonOf = [&](double x) { return x / n * 360.0 - 180.0; };
     auto latOf = [&](double y) { return std::atan(std::sinh(M_PI * (1 - 2 * y / n))) * 180 / M_PI; };
     OsmCalibration cal(metresPerPixel, -metresPerPixel);
-    cal.SetReferencePoints({Ref(0, 256, lonOf(tx), latOf(ty))});
-    ASSERT_TRUE(cal.Calibrate());
-    EXPECT_EQ(cal.GeoToPixel(GeoPoint{DegreesToGeo(lonOf(tx + 1)), DegreesToGeo(latOf(ty + 1))}), (PixelPoint{256, 0}));
-    EXPECT_EQ(cal.GeoToPixel(GeoPoint{DegreesToGeo(lonOf(tx + 0.5)), DegreesToGeo(latOf(ty + 0.25))}),
+    cal.setReferencePoints({Ref(0, 256, lonOf(tx), latOf(ty))});
+    ASSERT_TRUE(cal.calibrate());
+    EXPECT_EQ(cal.geoToPixel(GeoPoint{DegreesToGeo(lonOf(tx + 1)), DegreesToGeo(latOf(ty + 1))}), (PixelPoint{256, 0}));
+    EXPECT_EQ(cal.geoToPixel(GeoPoint{DegreesToGeo(lonOf(tx + 0.5)), DegreesToGeo(latOf(ty + 0.25))}),
               (PixelPoint{128, 192}));
-    const auto g = cal.PixelToGeo(256, 0);
+    const auto g = cal.pixelToGeo(256, 0);
     EXPECT_NEAR(GeoToDegrees(g.geo.lon), lonOf(tx + 1), 1e-6);
     EXPECT_NEAR(GeoToDegrees(g.geo.lat), latOf(ty + 1), 1e-6);
 }
@@ -223,7 +223,7 @@ TEST(Calibration, ProjectionKindsFollowTheirFormulas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind.label);
         auto cal = Make(c.kind, MunichPoints());
-        ASSERT_TRUE(cal->Calibrate());
+        ASSERT_TRUE(cal->calibrate());
         const auto pts = MunichPoints();
         double x0, y0, x1, y1, x2, y2;
         c.formula(GeoToDegrees(pts[0].lon), GeoToDegrees(pts[0].lat), x0, y0);
@@ -232,7 +232,7 @@ TEST(Calibration, ProjectionKindsFollowTheirFormulas) {
         c.formula(lon, lat, x2, y2);
         const double px = pts[0].x + (x2 - x0) / (x1 - x0) * (pts[1].x - pts[0].x);
         const double py = pts[0].y + (y2 - y0) / (y1 - y0) * (pts[1].y - pts[0].y);
-        const PixelPoint got = cal->GeoToPixel(GeoPoint{DegreesToGeo(lon), DegreesToGeo(lat)}, true);
+        const PixelPoint got = cal->geoToPixel(GeoPoint{DegreesToGeo(lon), DegreesToGeo(lat)}, true);
         EXPECT_NEAR(got.x, px * 100, 1.0);
         EXPECT_NEAR(got.y, py * 100, 1.0);
     }
@@ -240,11 +240,11 @@ TEST(Calibration, ProjectionKindsFollowTheirFormulas) {
 
 TEST(Calibration, MercatorOffersItsOriginAndOthersTheDefaultPair) {
     MercatorCalibration m(Params(11, 48));
-    EXPECT_NEAR(m.AuxiliaryPair()[0], 11.0, 1e-6);
-    EXPECT_NEAR(m.AuxiliaryPair()[1], 48.0, 1e-6);
+    EXPECT_NEAR(m.auxiliaryPair()[0], 11.0, 1e-6);
+    EXPECT_NEAR(m.auxiliaryPair()[1], 48.0, 1e-6);
     UtmCalibration u;
-    EXPECT_EQ(u.AuxiliaryPair()[0], 100.0);
-    EXPECT_EQ(u.AuxiliaryPair()[1], 100.0);
+    EXPECT_EQ(u.auxiliaryPair()[0], 100.0);
+    EXPECT_EQ(u.auxiliaryPair()[1], 100.0);
 }
 
 TEST(GridSolver, RefusesPointsSharingARowOrColumn) {
@@ -259,7 +259,7 @@ TEST(GridSolver, RefusesPointsSharingARowOrColumn) {
 
     auto cal = Make({"Mercator", CalibrationKind::Mercator, Params(11, 48)},
                     {Ref(100, 100, 11.0, 48.0), Ref(100, 900, 11.2, 48.2)});
-    EXPECT_FALSE(cal->Calibrate());
+    EXPECT_FALSE(cal->calibrate());
     EXPECT_EQ(cal->calibrationError(), "Reference points are located badly!\r\nx(m)=x(n) or y(m)=y(n)");
 }
 
@@ -275,10 +275,10 @@ TEST(GridSolver, FitsAllPointsByLeastSquaresPerAxis) {
     fit = SolveGrid({{0, 0, 0, 0}, {10, 10, 10, 10}, {23, 20, 20, 20}});
     ASSERT_TRUE(fit);
     double sum = 0;
-    for (auto [g, p] : {std::pair{0.0, 0.0}, {10.0, 10.0}, {20.0, 23.0}}) sum += p - fit->PixelX(g);
+    for (auto [g, p] : {std::pair{0.0, 0.0}, {10.0, 10.0}, {20.0, 23.0}}) sum += p - fit->pixelX(g);
     EXPECT_NEAR(sum, 0, 1e-9);
     EXPECT_NEAR(fit->ax, 1.15, 1e-12);
-    EXPECT_NEAR(fit->PixelY(15), 15, 1e-12);
+    EXPECT_NEAR(fit->pixelY(15), 15, 1e-12);
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ void Fill(MapDescription& map, std::unique_ptr<MapCalibration> cal) {
     map.visible = true;
     map.background = true;
     map.heightDiff = 42;
-    cal->SetReferencePoints({Ref(12, 34, 11.4123456, 47.3987654), Ref(3950, 2901, -0.25, -33.5)});
-    cal->SetReferenceType(kRefTypeWgs84Utm);
+    cal->setReferencePoints({Ref(12, 34, 11.4123456, 47.3987654), Ref(3950, 2901, -0.25, -33.5)});
+    cal->setReferenceType(kRefTypeWgs84Utm);
     map.setCalibration(std::move(cal));
 }
 
@@ -174,17 +174,17 @@ TEST(DescriptionFile, ReaderRules) {
              EXPECT_EQ(r[1], (ReferencePoint{3, 4, -DegreesToGeo(8.5), DegreesToGeo(47.5)}));
          }},
         {"reference type after projection survives", head + "PROJECTION: WGS84\nREFERENCE_TYPE: LINEAR_COSINUS\n",
-         [](auto& m) { EXPECT_EQ(m.calibration().ReferenceType(), kRefTypeLinearCosinus); }},
+         [](auto& m) { EXPECT_EQ(m.calibration().referenceType(), kRefTypeLinearCosinus); }},
         {"reference type before projection is lost", head + "REFERENCE_TYPE: LINEAR_COSINUS\nPROJECTION: WGS84\n",
          [](auto& m) {
              EXPECT_EQ(m.calibration().kind(), CalibrationKind::Linear);
-             EXPECT_EQ(m.calibration().ReferenceType(), kRefTypeDummy);
+             EXPECT_EQ(m.calibration().referenceType(), kRefTypeDummy);
          }},
         {"reference type kept when the projection keeps the object",
          head + "REFERENCE_TYPE: WGS84_UTM\nPROJECTION: UTM\n",
          [](auto& m) {
              EXPECT_EQ(m.calibration().kind(), CalibrationKind::Utm);
-             EXPECT_EQ(m.calibration().ReferenceType(), kRefTypeWgs84Utm);
+             EXPECT_EQ(m.calibration().referenceType(), kRefTypeWgs84Utm);
          }},
         {"projection case-insensitive", head + "PROJECTION: osm\nDX: 3\n",
          [](auto& m) {

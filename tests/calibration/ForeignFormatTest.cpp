@@ -60,7 +60,7 @@ TEST(Touratech, EdgesBecomeTheCornerPoints) {
     ASSERT_EQ(refs.size(), 2u);
     EXPECT_EQ(refs[0], Ref(0, 0, 11.25, 47.25));
     EXPECT_EQ(refs[1], Ref(1999, 1499, 11.75, 47.5));
-    EXPECT_TRUE(map.calibration().Calibrate());
+    EXPECT_TRUE(map.calibration().calibrate());
 }
 
 TEST(Touratech, WithoutFileNameTheMapNameNamesTheImage) {
@@ -106,7 +106,7 @@ TEST(Glopus, PointsWithRowsFromTheTop) {
     EXPECT_EQ(refs[0], Ref(100, 1600, 9.5, 47.75));  // height - y
     EXPECT_EQ(refs[1], Ref(1900, 100, 9.75, 47.5));
     EXPECT_EQ(refs[2], Ref(700, 900, 9.6, 47.6));
-    EXPECT_TRUE(map.calibration().Calibrate());
+    EXPECT_TRUE(map.calibration().calibrate());
 
     MapDescription onlyOne;
     EXPECT_FALSE(GlopusKalFormat().read("[Calibration Point 1]\nLongitude=1\nLatitude=2\nPixel=POINT(1,2)\n", "/m/a.kal",
@@ -130,11 +130,11 @@ TEST(WorldFile, OsmCalibrationFromTheSixNumbers) {
     EXPECT_EQ(refs[0], Ref(0, 800, 11.5, 48.25));
     EXPECT_EQ(refs[1].x, 1000);
     EXPECT_EQ(refs[1].y, 0);
-    ASSERT_TRUE(map.calibration().Calibrate());
+    ASSERT_TRUE(map.calibration().calibrate());
     // 1000 px of 2.5 m at the equator is 2500 m: 0.02246 degrees of longitude.
     EXPECT_NEAR(GeoToDegrees(refs[1].lon), 11.5 + 2500 / 111319.49079327358, 1e-6);
     EXPECT_LT(refs[1].lat, refs[0].lat);
-    EXPECT_GT(map.calibration().ScaleMetresPerPixel(), 1.0);
+    EXPECT_GT(map.calibration().scaleMetresPerPixel(), 1.0);
 
     for (auto [ext, image] : {std::pair{"a.bpw", "/m/a.BMP"}, {"a.jgw", "/m/a.JPG"}, {"a.pgw", "/m/a.PNG"}}) {
         MapDescription m;
@@ -233,7 +233,7 @@ TEST(OziMap, TransverseMercatorWithDegreeAndGridPoints) {
     EXPECT_EQ(refs[2].y, 1099);
     EXPECT_NEAR(GeoToDegrees(refs[2].lon), 11.10, 2e-5);
     EXPECT_NEAR(GeoToDegrees(refs[2].lat), 47.40, 2e-5);
-    EXPECT_TRUE(map.calibration().Calibrate());
+    EXPECT_TRUE(map.calibration().calibrate());
 }
 
 TEST(OziMap, ProjectionTableAndSetupLayout) {

@@ -55,7 +55,7 @@ protected:
         AppendPoint(recorder, tour, Point(52.5, 13.4, 3400, 0, Local(2021, 8, 1, 9, 0, 0)), tourfile::kWaypointBit, &flag);
     }
 
-    std::vector<ReadPoint> ExportAndImport(ExportOptions options, const char* extension) {
+    std::vector<ReadPoint> exportAndImport(ExportOptions options, const char* extension) {
         Tour tour("walk", dir_.file("walk.TUR"));
         EXPECT_TRUE(tour.readHeader());
         auto reports = ExportTour(tour, dir_.path(), options);
@@ -71,7 +71,7 @@ protected:
         return test::ReadTour(dir_.file("back.TUR"));
     }
 
-    static void ExpectSamePoint(const ReadPoint& a, const ReadPoint& b) {
+    static void expectSamePoint(const ReadPoint& a, const ReadPoint& b) {
         EXPECT_EQ(a.point.lon, b.point.lon);
         EXPECT_EQ(a.point.lat, b.point.lat);
         EXPECT_EQ(a.point.alt, b.point.alt);
@@ -97,7 +97,7 @@ std::vector<ReadPoint> Select(const std::vector<ReadPoint>& all, bool waypoints)
 TEST_F(RoundTrip, GpxKeepsTrackAndWaypoints) {
     auto original = test::ReadTour(dir_.file("walk.TUR"));
     ASSERT_EQ(original.size(), 8u);
-    auto back = ExportAndImport(ExportOptions{}, ".GPX");
+    auto back = exportAndImport(ExportOptions{}, ".GPX");
     // GPX holds the POIs apart from the track, as waypoints: a POI on a track
     // point comes back as that track point plus a waypoint.
     auto tracks = Select(original, false), backTracks = Select(back, false);
@@ -120,7 +120,7 @@ TEST_F(RoundTrip, GpxKeepsTrackAndWaypoints) {
     ASSERT_EQ(backWaypoints.size(), pois.size());
     for (size_t i = 0; i < pois.size(); ++i) {
         SCOPED_TRACE("waypoint " + std::to_string(i));
-        ExpectSamePoint(pois[i], backWaypoints[i]);
+        expectSamePoint(pois[i], backWaypoints[i]);
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(RoundTrip, GpxWithoutSpeedExtensionLosesOnlySpeed) {
     ExportOptions options;
     options.speedExtension = false;
     options.gpxVersion = '0';
-    auto back = Select(ExportAndImport(options, ".GPX"), false);
+    auto back = Select(exportAndImport(options, ".GPX"), false);
     ASSERT_EQ(back.size(), 7u);
     for (const ReadPoint& p : back) EXPECT_EQ(p.point.speed, 0);
 }
@@ -138,7 +138,7 @@ TEST_F(RoundTrip, TxtKeepsEveryPointInOrder) {
     ExportOptions options;
     options.gpx = false;
     options.txt = true;
-    auto back = ExportAndImport(options, ".TXT");
+    auto back = exportAndImport(options, ".TXT");
     ASSERT_EQ(back.size(), original.size());
     for (size_t i = 0; i < original.size(); ++i) {
         SCOPED_TRACE("point " + std::to_string(i));
@@ -148,7 +148,7 @@ TEST_F(RoundTrip, TxtKeepsEveryPointInOrder) {
         for (char& c : expected.description) {
             if (c == '\r' || c == '\n') c = ' ';
         }
-        ExpectSamePoint(expected, back[i]);
+        expectSamePoint(expected, back[i]);
         EXPECT_EQ(back[i].point.speed, original[i].point.speed);
         EXPECT_EQ(back[i].point.isSegmentStart(), original[i].point.isSegmentStart());
     }

@@ -26,7 +26,7 @@ public:
         if (points.empty() || record.removed()) return;
         ReadPoint& r = points.back();
         r.poi = true;
-        if (auto named = NamedPoiRecord::From(record)) {
+        if (auto named = NamedPoiRecord::from(record)) {
             r.symbol = named->symbol;
             if (named->nameOffset) r.name = tour()->readText(ownerOffset() + named->nameOffset).value_or("?");
             if (named->descOffset)

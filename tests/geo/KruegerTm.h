@@ -30,7 +30,7 @@ public:
 
     // Latitude and longitude difference from the central meridian in radians
     // -> easting, northing without false easting/northing, k0 = 0.9996.
-    void Forward(double phi, double dl, double& x, double& y) const {
+    void forward(double phi, double dl, double& x, double& y) const {
         const double s = std::sin(phi);
         const double t = std::sinh(std::atanh(s) - e_ * std::atanh(e_ * s));
         const double xi1 = std::atan2(t, std::cos(dl));
@@ -44,7 +44,7 @@ public:
         y = k0 * A_ * xi;
     }
 
-    void Inverse(double x, double y, double& phi, double& dl) const {
+    void inverse(double x, double y, double& phi, double& dl) const {
         const double xi = y / (k0 * A_), eta = x / (k0 * A_);
         double xi1 = xi, eta1 = eta;
         for (int j = 1; j <= 4; ++j) {

@@ -14,7 +14,7 @@ Projection Make(ProjectionKind kind, std::initializer_list<double> degrees) {
     double rad[4];
     size_t n = 0;
     for (double d : degrees) rad[n++] = d * kDeg;
-    auto p = Projection::Make(kind, rad, n);
+    auto p = Projection::make(kind, rad, n);
     EXPECT_TRUE(p.has_value());
     return p.value_or(Projection{});
 }
@@ -31,22 +31,22 @@ TEST(Projection, KindsByNameAndShortName) {
 
 TEST(Projection, ParameterSetsAreChecked) {
     const double two[2] = {0.1, 0.2}, four[4] = {0.1, 0.5, 0.6, 0.8};
-    EXPECT_FALSE(Projection::Make(ProjectionKind::Mercator, four, 4));
-    EXPECT_FALSE(Projection::Make(ProjectionKind::LambertConformalConic, two, 2));
+    EXPECT_FALSE(Projection::make(ProjectionKind::Mercator, four, 4));
+    EXPECT_FALSE(Projection::make(ProjectionKind::LambertConformalConic, two, 2));
     const double symmetric[4] = {0, 0, 0.5, -0.5};  // no cone: n = 0
-    EXPECT_FALSE(Projection::Make(ProjectionKind::LambertConformalConic, symmetric, 4));
+    EXPECT_FALSE(Projection::make(ProjectionKind::LambertConformalConic, symmetric, 4));
     const double notFinite[2] = {NAN, 0};
-    EXPECT_FALSE(Projection::Make(ProjectionKind::TransverseMercator, notFinite, 2));
+    EXPECT_FALSE(Projection::make(ProjectionKind::TransverseMercator, notFinite, 2));
 }
 
 TEST(Projection, MercatorValues) {
     const Projection p = Make(ProjectionKind::Mercator, {10, 50});
     double x, y;
-    ASSERT_TRUE(p.ForwardGeo({DegreesToGeo(10.0), 78539816}, x, y));
+    ASSERT_TRUE(p.forwardGeo({DegreesToGeo(10.0), 78539816}, x, y));
     EXPECT_NEAR(y, 0.8813735870, 1e-8);  // ln(tan 67.5°); the geo units fall 3e-9 rad short
     EXPECT_NEAR(x, 0.0, 1e-8);
     GeoPoint g;
-    ASSERT_TRUE(p.InverseGeo(0.0, 0.0, g));
+    ASSERT_TRUE(p.inverseGeo(0.0, 0.0, g));
     EXPECT_EQ(g.lat, 0);
     EXPECT_EQ(g.lon, 17453292);
 }
@@ -54,23 +54,23 @@ TEST(Projection, MercatorValues) {
 TEST(Projection, CentreValues) {
     double x, y;
     const Projection tm = Make(ProjectionKind::TransverseMercator, {9, 0});
-    ASSERT_TRUE(tm.Forward(9 * kDeg, 47 * kDeg, x, y));
+    ASSERT_TRUE(tm.forward(9 * kDeg, 47 * kDeg, x, y));
     EXPECT_NEAR(x, 0.0, 1e-15);
     EXPECT_NEAR(y, 47 * kDeg, 1e-15);
 
     const Projection laea = Make(ProjectionKind::LambertAzimuthalEqualArea, {10, 52});
-    ASSERT_TRUE(laea.Forward(10 * kDeg, 52 * kDeg, x, y));
+    ASSERT_TRUE(laea.forward(10 * kDeg, 52 * kDeg, x, y));
     EXPECT_NEAR(x, 0.0, 1e-15);
     EXPECT_NEAR(y, 0.0, 1e-15);
     double lon, lat;
-    ASSERT_TRUE(laea.Inverse(0.0, 0.0, lon, lat));  // the centre itself inverts too
+    ASSERT_TRUE(laea.inverse(0.0, 0.0, lon, lat));  // the centre itself inverts too
     EXPECT_DOUBLE_EQ(lon, 10 * kDeg);
     EXPECT_DOUBLE_EQ(lat, 52 * kDeg);
 
     // Equal area: a small square near the centre keeps its area on the unit sphere.
     double x1, y1, x2, y2;
-    laea.Forward(10 * kDeg, 52 * kDeg, x1, y1);
-    laea.Forward(10.01 * kDeg, 52.01 * kDeg, x2, y2);
+    laea.forward(10 * kDeg, 52 * kDeg, x1, y1);
+    laea.forward(10.01 * kDeg, 52.01 * kDeg, x2, y2);
     const double area = (x2 - x1) * (y2 - y1);
     EXPECT_NEAR(area / (0.01 * kDeg * 0.01 * kDeg * std::cos(52.005 * kDeg)), 1.0, 1e-3);
 }
@@ -81,7 +81,7 @@ TEST(Projection, ConicConstantsAndReferenceParallel) {
     EXPECT_NEAR(p.n, std::log(std::cos(35 * kDeg) / std::cos(65 * kDeg)) / std::log(t(65) / t(35)), 1e-15);
     EXPECT_NEAR(p.F, std::cos(35 * kDeg) / std::pow(t(35), p.n), 1e-15);
     double x, y;
-    ASSERT_TRUE(p.Forward(10 * kDeg, 52 * kDeg, x, y));  // origin of the grid
+    ASSERT_TRUE(p.forward(10 * kDeg, 52 * kDeg, x, y));  // origin of the grid
     EXPECT_NEAR(x, 0.0, 1e-15);
     EXPECT_NEAR(y, 0.0, 1e-15);
 
@@ -168,12 +168,12 @@ TEST(Projection, FormulasMatchTheTextbookForms) {
                     continue;
                 const double lambda = p.lambda0 + dlon * kDeg, phi = lat * kDeg;
                 double x, y, rx = 0, ry = 0;
-                ASSERT_TRUE(p.Forward(lambda, phi, x, y));
+                ASSERT_TRUE(p.forward(lambda, phi, x, y));
                 TextbookForward(p, lambda, phi, rx, ry);
                 EXPECT_NEAR(x, rx, 1e-13 * (1 + std::fabs(rx))) << name << " " << lat << "," << dlon;
                 EXPECT_NEAR(y, ry, 1e-13 * (1 + std::fabs(ry))) << name << " " << lat << "," << dlon;
                 double l, f, rl = 0, rf = 0;
-                ASSERT_TRUE(p.Inverse(rx, ry, l, f));
+                ASSERT_TRUE(p.inverse(rx, ry, l, f));
                 TextbookInverse(p, rx, ry, rl, rf);
                 EXPECT_NEAR(l, rl, 1e-13) << name << " " << lat << "," << dlon;
                 EXPECT_NEAR(f, rf, 1e-13) << name << " " << lat << "," << dlon;
@@ -198,9 +198,9 @@ TEST(Projection, ForwardThenInverseRestoresThePosition) {
             for (double dlon = -8; dlon <= 8; dlon += 2) {
                 const GeoPoint g{DegreesToGeo(lon0 + dlon), DegreesToGeo(lat0 + dlat)};
                 double x, y;
-                ASSERT_TRUE(p.ForwardGeo(g, x, y));
+                ASSERT_TRUE(p.forwardGeo(g, x, y));
                 GeoPoint back;
-                ASSERT_TRUE(p.InverseGeo(x, y, back));
+                ASSERT_TRUE(p.inverseGeo(x, y, back));
                 EXPECT_NEAR(back.lon, g.lon, 2) << ProjectionKindOf(p.kind).name << " " << dlon << "," << dlat;
                 EXPECT_NEAR(back.lat, g.lat, 2) << ProjectionKindOf(p.kind).name << " " << dlon << "," << dlat;
             }
@@ -211,8 +211,8 @@ TEST(Projection, ForwardThenInverseRestoresThePosition) {
 TEST(Projection, InverseRefusesResultsOutsideGeoUnits) {
     const Projection p = Make(ProjectionKind::Mercator, {0, 0});
     GeoPoint g;
-    EXPECT_FALSE(p.InverseGeo(1e6, 0.0, g));
-    EXPECT_FALSE(p.InverseGeo(NAN, 0.0, g));
+    EXPECT_FALSE(p.inverseGeo(1e6, 0.0, g));
+    EXPECT_FALSE(p.inverseGeo(NAN, 0.0, g));
 }
 
 }  // namespace

@@ -120,11 +120,11 @@ TEST(Utm, MeridianArc) {
 }
 
 TEST(Utm, EllipsoidWgs84) {
-    const Ellipsoid& e = Ellipsoid::Wgs84();
-    EXPECT_EQ(e.SemiMajorAxis(), 6378137.0);
-    EXPECT_NEAR(e.SemiMinorAxis(), 6356752.314245, 1e-6);
-    EXPECT_NEAR(e.EccentricitySquared(), 0.00669437999014, 1e-14);
-    EXPECT_NEAR(e.SecondEccentricitySquared(), 0.00673949674228, 1e-14);
+    const Ellipsoid& e = Ellipsoid::wgs84();
+    EXPECT_EQ(e.semiMajorAxis(), 6378137.0);
+    EXPECT_NEAR(e.semiMinorAxis(), 6356752.314245, 1e-6);
+    EXPECT_NEAR(e.eccentricitySquared(), 0.00669437999014, 1e-14);
+    EXPECT_NEAR(e.secondEccentricitySquared(), 0.00673949674228, 1e-14);
 }
 
 // The inverse written out step by step as the classic method states it: five
@@ -199,7 +199,7 @@ TEST(UtmAccuracy, ForwardWithinQuarterMetreAndInverseWithinHalfMetre) {
             cUTM u;
             u.SetLatLon(lat, lon, 32);
             double x, y;
-            ref.Forward(lat * kDeg, dl * kDeg, x, y);
+            ref.forward(lat * kDeg, dl * kDeg, x, y);
             const double falseNorthing = lat < 0 ? 10000000.0 : 0.0;
             const double dE = u.easting - 0.5 - 500000.0 - x;
             const double dN = u.northing - 0.5 - falseNorthing - y;

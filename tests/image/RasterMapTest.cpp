@@ -27,10 +27,10 @@ struct MessageCapture {
 // A linear calibration of one geo unit per pixel, anchored at the image corners.
 void Calibrate(RasterMap& map) {
     auto cal = CreateCalibration(CalibrationKind::Linear);
-    cal->SetReferencePoints({{0, 0, 1000000, 1000000},
+    cal->setReferencePoints({{0, 0, 1000000, 1000000},
                              {map.imageWidth() - 1, map.imageHeight() - 1, 1000000 + map.imageWidth() - 1,
                               1000000 + map.imageHeight() - 1}});
-    ASSERT_TRUE(cal->Calibrate());
+    ASSERT_TRUE(cal->calibrate());
     map.setCalibration(std::move(cal));
 }
 

@@ -340,7 +340,7 @@ TEST_F(ActionsTest, TheRecordedTourStays) {
 }
 
 TEST_F(ActionsTest, VisibilityOfEntriesAndFolders) {
-    ManagerTree tree = ManagerTree::Build(ListKind::Tours, {dir.path},
+    ManagerTree tree = ManagerTree::build(ListKind::Tours, {dir.path},
                                           {{"walk", dir.file("Tour/walk.TUR"), "", true, 0}, {"ride", dir.file("Tour/ride.TUR"), "", false, 0}});
     ManagerNode& folder = *tree.findFolder(dir.file("Tour"));
     actions.toggleFolder(ListKind::Tours, folder);  // ticked (walk is visible): all off
@@ -377,7 +377,7 @@ TEST_F(ActionsTest, LengthAndExportOfARecordedTour) {
         const char* text;
     };
     const Case cases[] = {{12345, UnitSystem::Metric, "12.35 km"}, {1609.344, UnitSystem::Imperial, "1.00 mi"}, {1852, UnitSystem::Nautical, "1.00 nm"}};
-    for (const Case& c : cases) EXPECT_EQ(ManagerActions::LengthText(c.metres, c.units), c.text) << c.metres;
+    for (const Case& c : cases) EXPECT_EQ(ManagerActions::lengthText(c.metres, c.units), c.text) << c.metres;
 
     ExportOptions options;
     options.gpx = true;

@@ -128,7 +128,7 @@ TEST(ManagerTreeBuild, FoldersFollowTheSearchPathsAndTheStateSurvivesARebuild) {
         {"stray", "/elsewhere/stray.tvm", "", false, -1},
         {"OpenStreetMap", "", "", true, -1},
     };
-    ManagerTree tree = ManagerTree::Build(ListKind::Maps, tops, entries);
+    ManagerTree tree = ManagerTree::build(ListKind::Maps, tops, entries);
     // The empty search path is not shown; the others keep their order, then the rest.
     ASSERT_EQ(Texts(tree.roots()), (std::vector<std::string>{"/data/Maps", "/data/Tours", "/elsewhere", "Online"}));
     const ManagerNode& maps = tree.roots()[0];
@@ -149,7 +149,7 @@ TEST(ManagerTreeBuild, FoldersFollowTheSearchPathsAndTheStateSurvivesARebuild) {
     const std::string stored = tree.stateText();
     auto more = entries;
     more.push_back({"west", "/data/Maps/2022/west.jpg", "", true, -1});
-    ManagerTree rebuilt = ManagerTree::Build(ListKind::Maps, tops, more);
+    ManagerTree rebuilt = ManagerTree::build(ListKind::Maps, tops, more);
     EXPECT_GT(rebuilt.applyStateText(stored), 0);
     EXPECT_FALSE(rebuilt.roots()[0].checked);
     EXPECT_FALSE(rebuilt.findFolder("/data/Maps/2021")->expanded);
@@ -158,7 +158,7 @@ TEST(ManagerTreeBuild, FoldersFollowTheSearchPathsAndTheStateSurvivesARebuild) {
 }
 
 TEST(ManagerTreeBuild, FolderToggleReachesEveryEntryBelow) {
-    ManagerTree tree = ManagerTree::Build(ListKind::Tours, {"/t"},
+    ManagerTree tree = ManagerTree::build(ListKind::Tours, {"/t"},
                                           {{"a", "/t/a.TUR", "", true, 0}, {"b", "/t/x/b.TUR", "", false, 0}, {"c", "/t/x/y/c.TUR", "", true, 0}});
     std::vector<std::string> changed;
     ManagerNode& x = *tree.findFolder("/t/x");
@@ -206,7 +206,7 @@ TEST(ManagerSort, HeaderCycleAndOrders) {
     }
 
     // In the tree the entries of each folder are sorted; sub-folders stay in front.
-    ManagerTree tree = ManagerTree::Build(ListKind::Tours, {"/t"},
+    ManagerTree tree = ManagerTree::build(ListKind::Tours, {"/t"},
                                           {{"b", "/t/b.TUR", "", true, 0}, {"z", "/t/sub/z.TUR", "", true, 0}, {"a", "/t/a.TUR", "", true, 0}});
     SortTree(tree, kSortNameDown);
     EXPECT_EQ(Texts(tree.roots()[0].children), (std::vector<std::string>{"sub", "b", "a"}));

@@ -36,7 +36,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 class PoiSymbols : public TourWalker {
 public:
     void onAttachedRecord(const AttachedRecord& record) override {
-        if (auto poi = NamedPoiRecord::From(record)) symbols.push_back(poi->symbol);
+        if (auto poi = NamedPoiRecord::from(record)) symbols.push_back(poi->symbol);
     }
     std::vector<std::string> symbols;
 };

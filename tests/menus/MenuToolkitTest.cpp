@@ -233,7 +233,7 @@ TEST(MenuCommands, FolderBrowserFilters) {
         {"Alps.tvm", "", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MenuCommands::MatchesFilter(c.name, c.filter), c.match) << c.name << " with " << c.filter;
+        EXPECT_EQ(MenuCommands::matchesFilter(c.name, c.filter), c.match) << c.name << " with " << c.filter;
 }
 
 TEST(MenuCommands, TypedTourNamesBecomeSafeFileNames) {
@@ -249,8 +249,8 @@ TEST(MenuCommands, TypedTourNamesBecomeSafeFileNames) {
         {"   ", ""},                                   // nothing left: no name (the proposal is taken)
         {"Tag\x01" "1", "/t/Tag_1.TUR"},
     };
-    for (const auto& c : cases) EXPECT_EQ(MenuCommands::TourPathFor("/t", c.typed), c.path) << c.typed;
-    EXPECT_EQ(MenuCommands::ProposedTourName(2024, 7, 3, 9, 5), "T2024-07-03_09-05.TUR");
+    for (const auto& c : cases) EXPECT_EQ(MenuCommands::tourPathFor("/t", c.typed), c.path) << c.typed;
+    EXPECT_EQ(MenuCommands::proposedTourName(2024, 7, 3, 9, 5), "T2024-07-03_09-05.TUR");
 }
 
 }  // namespace

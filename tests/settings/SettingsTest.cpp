@@ -101,10 +101,10 @@ TEST_F(SettingsFixture, RecordingProfileDecidesTheRecordingDistance) {
 }
 
 TEST_F(SettingsFixture, SearchPathsAreSplitCutAndBounded) {
-    EXPECT_EQ(Settings::ParseSearchPaths(";;\\Maps, \\Tours"), (std::vector<std::string>{"\\Maps", "\\Tours"}));
-    EXPECT_EQ(Settings::ParseSearchPaths("a;b;c;d;e;f;g;h;i;j;k;l").size(), 9u);
-    EXPECT_EQ(Settings::ParseSearchPaths(std::string(200, 'x'))[0].size(), 128u);
-    EXPECT_TRUE(Settings::ParseSearchPaths(" ; ,").empty());
+    EXPECT_EQ(Settings::parseSearchPaths(";;\\Maps, \\Tours"), (std::vector<std::string>{"\\Maps", "\\Tours"}));
+    EXPECT_EQ(Settings::parseSearchPaths("a;b;c;d;e;f;g;h;i;j;k;l").size(), 9u);
+    EXPECT_EQ(Settings::parseSearchPaths(std::string(200, 'x'))[0].size(), 128u);
+    EXPECT_TRUE(Settings::parseSearchPaths(" ; ,").empty());
 
     put("InsDir", "\\Programs\\Trekvane\\");
     EXPECT_EQ(loaded().searchPaths, std::vector<std::string>{"\\Programs\\Trekvane"});

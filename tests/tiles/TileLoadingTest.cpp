@@ -230,7 +230,7 @@ struct CacheFixture {
         o.clock = [this] { return now; };
         o.http = &http;
         o.memory = memory;
-        return TileFetcher(TileSourceView::Of(map), o);
+        return TileFetcher(TileSourceView::of(map), o);
     }
     std::vector<TileOrigin> load(const ServerMap& map, TileAddress t, int* status = nullptr) {
         std::vector<TileOrigin> seen;
@@ -383,12 +383,12 @@ TEST(TileLoader, FastScrollingLeavesOnlyTheNewestFilling) {
     env.http = &http;
     auto state = map.tileState();
     const TileRange first = Range(10, 0, 0, 5, 5), second = Range(10, 100, 100, 103, 103), third = Range(10, 200, 200, 202, 202);
-    StartTileLoader(state, TileSourceView::Of(map), first, 0, env);
+    StartTileLoader(state, TileSourceView::of(map), first, 0, env);
     while (state->tilesFetched == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     RequestNewTiles();  // the view scrolled
-    StartTileLoader(state, TileSourceView::Of(map), second, 0, env);
+    StartTileLoader(state, TileSourceView::of(map), second, 0, env);
     RequestNewTiles();  // and again
-    StartTileLoader(state, TileSourceView::Of(map), third, 0, env);
+    StartTileLoader(state, TileSourceView::of(map), third, 0, env);
     ASSERT_TRUE(WaitForTileLoaders(20000));
 
     const TileWindow w = state->window(0);
@@ -798,7 +798,7 @@ TEST(MbTiles, ARegionSavedIntoOneFileIsReadAsAnOfflineMap) {
     const TileAddress tiles[] = {inside, {13, 0, 0}};
     TileFetchOptions o;
     o.dataFolder = dir.path();
-    TileFetcher fetcher(TileSourceView::Of(*map), o);
+    TileFetcher fetcher(TileSourceView::of(*map), o);
     std::vector<TileOrigin> seen;
     EXPECT_EQ(fetcher.fetch(tiles, [&](const TileResult& r) {
         seen.push_back(r.origin);
@@ -863,16 +863,16 @@ TEST(TileLoader, LowMemoryEmptiesTheOtherTileMaps) {
     env.dataFolder = dir.path();
     env.tileMapCount = 2;
     const TileRange one = Range(4, 1, 1, 1, 1);
-    RunTileLoader(a->tileState(), TileSourceView::Of(*a), one, 0, env);
+    RunTileLoader(a->tileState(), TileSourceView::of(*a), one, 0, env);
     ASSERT_EQ(a->tileState()->memory.size(), 1u);
     ASSERT_TRUE(a->tileState()->window(0).at({4, 1, 1}));
 
     SetAvailableMemoryOverride(kTileMemoryReserve + 2 * 256 * 1024 + 1);  // just enough: nothing is given up
-    RunTileLoader(b->tileState(), TileSourceView::Of(*b), one, 0, env);
+    RunTileLoader(b->tileState(), TileSourceView::of(*b), one, 0, env);
     EXPECT_EQ(a->tileState()->memory.size(), 1u);
     SetAvailableMemoryOverride(kTileMemoryReserve + 2 * 256 * 1024 - 1);  // too little: the other map lets go
     b->tileState()->windows[0] = TileWindow{};
-    RunTileLoader(b->tileState(), TileSourceView::Of(*b), one, 0, env);
+    RunTileLoader(b->tileState(), TileSourceView::of(*b), one, 0, env);
     SetAvailableMemoryOverride(0);
     EXPECT_EQ(a->tileState()->memory.size(), 0u);
     EXPECT_FALSE(a->tileState()->window(0).at({4, 1, 1}));

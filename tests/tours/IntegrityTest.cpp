@@ -147,7 +147,7 @@ TEST(TourIntegrity, LivePointsCarryTheLocalTimeOfTheirFix) {
     for (const Event& e : walker.events) {
         if (e.kind == "mark") marks.push_back(e.values[0]);
         if (e.kind == "end") ends.push_back(e.values[2]);
-        if (e.kind == "attached" && e.attached.isTimeStamp()) stamps.push_back(TimeStampRecord::From(e.attached)->time);
+        if (e.kind == "attached" && e.attached.isTimeStamp()) stamps.push_back(TimeStampRecord::from(e.attached)->time);
     }
     // The time mark and the timestamp mark carry the walk's times, not the clock's.
     ASSERT_FALSE(marks.empty());

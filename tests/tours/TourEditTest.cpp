@@ -74,7 +74,7 @@ TEST_F(EditFixture, AttachedPoiRelocatesThePoint) {
     }
     ASSERT_EQ(attached.size(), 2u);
     EXPECT_EQ(attached[0].offset, copyOffset);
-    const auto named = NamedPoiRecord::From(attached[0].attached);
+    const auto named = NamedPoiRecord::from(attached[0].attached);
     ASSERT_TRUE(named);
     EXPECT_EQ(named->symbol, "Summit");
     EXPECT_EQ(named->link, copyOffset - offsets[1]);
@@ -240,7 +240,7 @@ TEST(TourConvert, VersionSixBecomesNineWithTimesAndTexts) {
     }
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "block"), 1);
     ASSERT_TRUE(poi);
-    const auto named = NamedPoiRecord::From(poi->attached);
+    const auto named = NamedPoiRecord::from(poi->attached);
     ASSERT_TRUE(named);
     EXPECT_EQ(named->symbol, "Sones");
     EXPECT_EQ(tour.readText(poi->offset + named->nameOffset), "Gipfel");

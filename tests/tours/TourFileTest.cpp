@@ -49,9 +49,9 @@ TEST(TourCell, FloorsNegativeCoordinates) {
 }
 
 TEST(TourColour, TableLookupWrapAndCustom) {
-    EXPECT_EQ(TourColour::FromColorRef(0x0000FF), (TourColour{0, 0}));
-    EXPECT_EQ(TourColour::FromColorRef(0xFF0000), (TourColour{6, 0}));
-    EXPECT_EQ(TourColour::FromColorRef(0x123456), (TourColour{TourColour::kCustom, 0x123456}));
+    EXPECT_EQ(TourColour::fromColorRef(0x0000FF), (TourColour{0, 0}));
+    EXPECT_EQ(TourColour::fromColorRef(0xFF0000), (TourColour{6, 0}));
+    EXPECT_EQ(TourColour::fromColorRef(0x123456), (TourColour{TourColour::kCustom, 0x123456}));
     TourColour c{6, 0};
     c.advance();
     EXPECT_EQ(c.index, 0);
@@ -239,12 +239,12 @@ TEST(TourFile, PoiRecordsTextsAndDescription) {
     }
     ASSERT_EQ(attached.size(), 2u);
     EXPECT_EQ(attached[0].offset, poiAt);
-    const auto named = NamedPoiRecord::From(attached[0].attached);
+    const auto named = NamedPoiRecord::from(attached[0].attached);
     ASSERT_TRUE(named);
     EXPECT_EQ(named->symbol, std::string(31, 'S'));
     EXPECT_EQ(tour.readText(poiAt + named->nameOffset), "Gasthof \"Zur Post\" – Café");
     EXPECT_EQ(tour.readText(poiAt + named->descOffset), "Line 1\r\nLine 2");
-    const auto stamp = TimeStampRecord::From(attached[1].attached);
+    const auto stamp = TimeStampRecord::from(attached[1].attached);
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->value, 0u);
 
@@ -283,7 +283,7 @@ TEST(TourFile, SinglePoiFile) {
         if (e.kind == "attached") att = &e;
     }
     ASSERT_TRUE(att);
-    const auto named = NamedPoiRecord::From(att->attached);
+    const auto named = NamedPoiRecord::from(att->attached);
     ASSERT_TRUE(named);
     EXPECT_EQ(named->symbol, "Hut");
     EXPECT_EQ(tour.readText(att->offset + named->nameOffset), "Hut/../x");

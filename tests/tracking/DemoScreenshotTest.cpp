@@ -63,7 +63,7 @@ protected:
     // pixels alone prove nothing. The arrow must stand where the log put the
     // walker last; every earlier fix away from the arrow must lie under the
     // tour (drawn at the last full repaint) or under the arrow's line (since).
-    void CheckShot(const std::string& name, int minTourPixels, const std::vector<GeoPoint>& walked) {
+    void checkShot(const std::string& name, int minTourPixels, const std::vector<GeoPoint>& walked) {
         const platform::Bitmap& bmp = view->render();
         ASSERT_EQ(bmp.width(), 480);
         bmp.writePng(shots + "/" + name + ".png");
@@ -137,7 +137,7 @@ TEST_F(DemoTest, TheWalkIsFollowedOnTheSampleMapAndRecorded) {
         view->onPosition(fix);
         view->render();
         mapRedraws += view->renderCount() != before;
-        if (auto it = moments.find(fixes); it != moments.end()) CheckShot(it->second, it->second == "walk-start" ? 0 : 30 + fixes / 10, walked);
+        if (auto it = moments.find(fixes); it != moments.end()) checkShot(it->second, it->second == "walk-start" ? 0 : 30 + fixes / 10, walked);
     }
     EXPECT_EQ(fixes, 502);
     ASSERT_NE(view->currentMap(), nullptr);

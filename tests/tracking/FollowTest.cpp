@@ -20,7 +20,7 @@ protected:
         f.view->setCentre(kCentre);
         f.view->setMode(ViewMode::Follow);
     }
-    GeoPoint AtPixel(int x, int y) const { return {kCentre.lon + (x - 200) * 100, kCentre.lat - (y - 200) * 100}; }
+    GeoPoint atPixel(int x, int y) const { return {kCentre.lon + (x - 200) * 100, kCentre.lat - (y - 200) * 100}; }
     ViewFixture f;
 };
 
@@ -40,7 +40,7 @@ TEST_F(FollowTest, MiddleHalfIncludesTheQuarterLineButNotThreeQuarters) {
     };
     for (const Case& c : cases) {
         f.view->setCentre(kCentre);
-        f.view->updatePosition(AtPixel(c.x, c.y));
+        f.view->updatePosition(atPixel(c.x, c.y));
         EXPECT_EQ(f.view->centre(), c.centre) << c.x << "," << c.y;
     }
 }
@@ -48,9 +48,9 @@ TEST_F(FollowTest, MiddleHalfIncludesTheQuarterLineButNotThreeQuarters) {
 TEST_F(FollowTest, InsideTheMiddleOnlyTheArrowMoves) {
     f.view->render(true);
     const int renders = f.view->renderCount();
-    f.view->updatePosition(AtPixel(200, 200), 0);
+    f.view->updatePosition(atPixel(200, 200), 0);
     f.view->render();
-    f.view->updatePosition(AtPixel(230, 200), 1571);  // east
+    f.view->updatePosition(atPixel(230, 200), 1571);  // east
     f.view->render();
     EXPECT_EQ(f.view->renderCount(), renders);  // no full redraw: the arrow is a sprite
     EXPECT_GE(f.view->spriteMoves(), 1);
@@ -61,7 +61,7 @@ TEST_F(FollowTest, InsideTheMiddleOnlyTheArrowMoves) {
     // Where the arrow was first, nothing of it is left above the line.
     EXPECT_EQ(bmp.pixel(200, 190) & 0xFFFFFF, platform::ColorRefToPixel(TrackingView::kBackground) & 0xFFFFFF);
     // Leaving the middle redraws everything.
-    f.view->updatePosition(AtPixel(390, 200));
+    f.view->updatePosition(atPixel(390, 200));
     EXPECT_TRUE(f.view->dirty());
 }
 
@@ -90,7 +90,7 @@ TEST_F(FollowTest, ScrollingSwitchesToFreeModeAndPans) {
     f.view->scroll(10, -20);  // 30 px east, 60 px north
     EXPECT_EQ(f.view->centre(), (GeoPoint{kCentre.lon + 3000, kCentre.lat + 6000}));
     // In free mode positions only move the arrow.
-    f.view->updatePosition(AtPixel(390, 390));
+    f.view->updatePosition(atPixel(390, 390));
     EXPECT_EQ(f.view->centre(), (GeoPoint{kCentre.lon + 3000, kCentre.lat + 6000}));
 }
 
@@ -125,7 +125,7 @@ TEST_F(FollowTest, SelectingAMapTakesItsScaleAndStepsAndTheFollowPicksMaps) {
 }
 
 TEST_F(FollowTest, CentringAfterAPanComesBackToThePosition) {
-    const GeoPoint position = AtPixel(260, 180);  // inside the middle half: following alone would not move
+    const GeoPoint position = atPixel(260, 180);  // inside the middle half: following alone would not move
     f.view->updatePosition(position);
     f.view->scroll(400, 0);
     ASSERT_EQ(f.view->mode(), ViewMode::Free);

@@ -11,12 +11,12 @@ using test::CountPixels;
 
 TEST(PoiSymbolTest, HotspotOffsetsAreHalvedAndScaled) {
     PoiSymbol hotel{"Hotel", "", 16, 30};
-    EXPECT_EQ(PoiSymbolLibrary::SymbolOrigin(hotel, {100, 100}, {1, -1}, 1), (platform::Point{92, 85}));
-    EXPECT_EQ(PoiSymbolLibrary::SymbolOrigin(hotel, {100, 100}, {1, -1}, 2), (platform::Point{84, 70}));
+    EXPECT_EQ(PoiSymbolLibrary::symbolOrigin(hotel, {100, 100}, {1, -1}, 1), (platform::Point{92, 85}));
+    EXPECT_EQ(PoiSymbolLibrary::symbolOrigin(hotel, {100, 100}, {1, -1}, 2), (platform::Point{84, 70}));
     PoiSymbol plain{"x", "", -1, -1};
     // Without a hotspot the symbol is centred one symbol size away.
-    EXPECT_EQ(PoiSymbolLibrary::SymbolOrigin(plain, {100, 100}, {1, -1}, 1), (platform::Point{116, 52}));
-    EXPECT_EQ(PoiSymbolLibrary::SymbolOrigin(plain, {100, 100}, {-1, 0}, 2), (platform::Point{4, 68}));
+    EXPECT_EQ(PoiSymbolLibrary::symbolOrigin(plain, {100, 100}, {1, -1}, 1), (platform::Point{116, 52}));
+    EXPECT_EQ(PoiSymbolLibrary::symbolOrigin(plain, {100, 100}, {-1, 0}, 2), (platform::Point{4, 68}));
 }
 
 TEST(PoiSymbolTest, TheSampleFolderRegistersBitmapsAndHotspots) {

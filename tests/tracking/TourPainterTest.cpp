@@ -50,10 +50,10 @@ platform::Bitmap Paint(Tour& tour, GeoPoint centre, TourPaintStats* stats = null
 }
 
 TEST(TourPainterTest, BlockRuleTable) {
-    EXPECT_EQ(TourPainter::BlockDecision(false, false), TourWalker::kSkipBlock);
-    EXPECT_EQ(TourPainter::BlockDecision(false, true), TourWalker::kBackToSkipped);
-    EXPECT_EQ(TourPainter::BlockDecision(true, false), TourWalker::kEnterBlock);
-    EXPECT_EQ(TourPainter::BlockDecision(true, true), TourWalker::kEnterBlock);
+    EXPECT_EQ(TourPainter::blockDecision(false, false), TourWalker::kSkipBlock);
+    EXPECT_EQ(TourPainter::blockDecision(false, true), TourWalker::kBackToSkipped);
+    EXPECT_EQ(TourPainter::blockDecision(true, false), TourWalker::kEnterBlock);
+    EXPECT_EQ(TourPainter::blockDecision(true, true), TourWalker::kEnterBlock);
 }
 
 TEST(TourPainterTest, TheLineEnteringTheViewComesFromTheSkippedBlock) {
@@ -124,11 +124,11 @@ TEST(TourPainterTest, DirectionArrowsAndTimeLabels) {
     TourPaintStats stats;
     Paint(*tour, {kB + 21000, kLat}, &stats, options);
     EXPECT_EQ(stats.arrows, 1u);  // one every 400 px (the view's larger side), once within the view
-    EXPECT_EQ(TourPainter::TimeMarkLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), true, true), "9:05 15/6/2024");
-    EXPECT_EQ(TourPainter::TimeMarkLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), true, false), "9:05");
-    EXPECT_EQ(TourPainter::TimeMarkLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), false, true), "15/6/2024");
-    EXPECT_EQ(TourPainter::TimeMarkLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), false, false), "");
-    EXPECT_EQ(TourPainter::TimeStampLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), true, true), "9:05:07 15/6/2024");
+    EXPECT_EQ(TourPainter::timeMarkLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), true, true), "9:05 15/6/2024");
+    EXPECT_EQ(TourPainter::timeMarkLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), true, false), "9:05");
+    EXPECT_EQ(TourPainter::timeMarkLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), false, true), "15/6/2024");
+    EXPECT_EQ(TourPainter::timeMarkLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), false, false), "");
+    EXPECT_EQ(TourPainter::timeStampLabel(TourTimeFromCalendar({2024, 6, 15, 9, 5, 7}), true, true), "9:05:07 15/6/2024");
 }
 
 TEST(TourPainterTest, ATimeStampLabelNeverCoversItsFlag) {
@@ -189,7 +189,7 @@ TEST(TourPainterTest, LinesWidenWhenZoomedIn) {
         int width;
     } cases[] = {{25000, 1, 3}, {5001, 1, 3}, {5000, 1, 3}, {4000, 1, 3}, {3000, 1, 5},
                  {2500, 1, 6},  {1000, 1, 6}, {100, 1, 6},  {25000, 2, 6}, {2500, 2, 12}};
-    for (const auto& c : cases) EXPECT_EQ(TourPainter::LineWidth(c.scale, c.s), c.width) << c.scale;
+    for (const auto& c : cases) EXPECT_EQ(TourPainter::lineWidth(c.scale, c.s), c.width) << c.scale;
 }
 
 }  // namespace

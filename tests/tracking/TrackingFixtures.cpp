@@ -33,9 +33,9 @@ std::unique_ptr<RasterMap> MakeMap(const ScratchDir& dir, const std::string& nam
     const double cosLat = std::cos(GeoToRadians(sw.lat + h * unitsPerPixel / 2));
     const int32_t lonPerPixel = static_cast<int32_t>(std::lround(unitsPerPixel / cosLat));
     map->setCalibration(CreateCalibration(CalibrationKind::Linear));
-    map->calibration().SetReferencePoints({ReferencePoint{0, 0, sw.lon, sw.lat},
+    map->calibration().setReferencePoints({ReferencePoint{0, 0, sw.lon, sw.lat},
                                            ReferencePoint{w, h, sw.lon + w * lonPerPixel, sw.lat + h * unitsPerPixel}});
-    if (!map->calibration().Calibrate()) return nullptr;
+    if (!map->calibration().calibrate()) return nullptr;
     map->visible = true;
     return map;
 }

@@ -24,7 +24,7 @@ TEST(NmeaRowsTest, KeysAndChecksums) {
         {"$GP", "$GP"},
         {"", ""},
     };
-    for (const auto& k : keys) EXPECT_EQ(NmeaRows::KeyOf(k.line), k.key) << k.line;
+    for (const auto& k : keys) EXPECT_EQ(NmeaRows::keyOf(k.line), k.key) << k.line;
 
     EXPECT_TRUE(NmeaChecksumOk("$GPGSA,A,3,02,05,07,09,13,16,20,29,,,,,1.6,0.9,1.3*3B"));
     EXPECT_TRUE(NmeaChecksumOk("$GPGSA,A,3,02,05,07,09,13,16,20,29,,,,,1.6,0.9,1.3*3b\r\n"));

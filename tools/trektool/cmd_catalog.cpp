@@ -32,7 +32,7 @@ int RunCatalog(const std::vector<std::string>& args) {
     }
     for (int type = 0; type < kCatalogueTypes; ++type)
         for (const MapDescription* e = catalogue.list(static_cast<uint8_t>(type)).head; e; e = e->next) {
-            double scale = e->calibration().calibrated() ? e->calibration().ScaleMetresPerPixel() : 0.0;
+            double scale = e->calibration().calibrated() ? e->calibration().scaleMetresPerPixel() : 0.0;
             std::printf("{\"type\":%d,\"name\":%s,\"path\":%s,\"visible\":%s,\"loaded\":%s,\"scale\":%.6g}\n", type,
                         JsonString(e->name).c_str(), JsonString(e->imagePath).c_str(), e->visible ? "true" : "false",
                         EntryLoaded(*e) ? "true" : "false", scale);

@@ -138,17 +138,17 @@ std::optional<std::string> RunProj(const std::vector<std::string_view>& args, co
         angles[count++] *= kDeg;
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
-    const auto proj = Projection::Make(kind->kind, angles, count);
+    const auto proj = Projection::make(kind->kind, angles, count);
     if (!proj) return std::string(kind->name) + " takes " + std::to_string(kind->angleCount) + " usable parameters";
     double a, b;
     if (!ParseNumber(args[3], a) || !ParseNumber(args[4], b)) return "coordinates must be numbers";
     if (args[2] == "fwd") {
         double x, y;
-        if (!proj->Forward(a * kDeg, b * kDeg, x, y)) return "the position has no image in this projection";
+        if (!proj->forward(a * kDeg, b * kDeg, x, y)) return "the position has no image in this projection";
         out = Json("%.17g %.17g", x, y);
     } else if (args[2] == "inv") {
         double lambda, phi;
-        if (!proj->Inverse(a, b, lambda, phi)) return "the coordinates have no position in this projection";
+        if (!proj->inverse(a, b, lambda, phi)) return "the coordinates have no position in this projection";
         out = Json("%.17g %.17g", lambda / kDeg, phi / kDeg);
     } else {
         return "direction must be fwd or inv";

@@ -53,7 +53,7 @@ int RunInfo(const std::vector<std::string>& args) {
     if (!LoadMap(args[0], map, r, error)) return Failure(error);
     const MapCalibration& cal = map.calibration();
     const char* typeName = MapTypeName(map.type);
-    const char* refName = ReferenceTypeName(cal.ReferenceType());
+    const char* refName = ReferenceTypeName(cal.referenceType());
     std::ostringstream out;
     out.precision(10);
     out << "{\"type\": " << (typeName ? JsonString(typeName) : std::to_string(map.type))
@@ -66,7 +66,7 @@ int RunInfo(const std::vector<std::string>& args) {
         out << (i ? ", " : "") << "[" << points[i].x << ", " << points[i].y << ", " << points[i].lon << ", "
             << points[i].lat << "]";
     out << "], \"calibrated\": " << (cal.calibrated() ? "true" : "false")
-        << ", \"scale_m_per_px\": " << (cal.calibrated() ? cal.ScaleMetresPerPixel() : 0.0)
+        << ", \"scale_m_per_px\": " << (cal.calibrated() ? cal.scaleMetresPerPixel() : 0.0)
         << ", \"width\": " << r.image.width << ", \"height\": " << r.image.height << "}";
     std::printf("%s\n", out.str().c_str());
     return 0;
@@ -85,7 +85,7 @@ int RunPixelToGeo(const std::vector<std::string>& args) {
     auto convert = [&](const std::string& xs, const std::string& ys) {
         int32_t x, y;
         if (!ParseInt32(xs, x) || !ParseInt32(ys, y)) return false;
-        const CalibrationPosition p = map.calibration().PixelToGeo(x, y);
+        const CalibrationPosition p = map.calibration().pixelToGeo(x, y);
         std::printf("%d %d %.9f %.9f\n", p.geo.lon, p.geo.lat, GeoToDegrees(p.geo.lon), GeoToDegrees(p.geo.lat));
         return true;
     };
@@ -116,7 +116,7 @@ int RunGeoToPixel(const std::vector<std::string>& args) {
         double lon, lat;
         if (!ParseDouble(lons, lon) || !ParseDouble(lats, lat) || std::fabs(lon) > 180 || std::fabs(lat) > 90)
             return false;
-        const PixelPoint p = map.calibration().GeoToPixel(GeoPoint{DegreesToGeo(lon), DegreesToGeo(lat)});
+        const PixelPoint p = map.calibration().geoToPixel(GeoPoint{DegreesToGeo(lon), DegreesToGeo(lat)});
         std::printf("%d %d\n", p.x, p.y);
         return true;
     };

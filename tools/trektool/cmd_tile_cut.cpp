@@ -58,7 +58,7 @@ int RunCut(const std::vector<std::string>& args) {
     // The map's extent from its corners (pixel rows count upward from the bottom).
     int32_t west = INT32_MAX, east = INT32_MIN, north = INT32_MIN, south = INT32_MAX;
     for (auto [x, y] : {std::pair{0, 0}, {w, 0}, {0, h}, {w, h}}) {
-        const GeoPoint g = cal.PixelToGeo(x, y).geo;
+        const GeoPoint g = cal.pixelToGeo(x, y).geo;
         west = std::min(west, g.lon), east = std::max(east, g.lon);
         north = std::max(north, g.lat), south = std::min(south, g.lat);
     }
@@ -73,7 +73,7 @@ int RunCut(const std::vector<std::string>& args) {
                 for (int py = 0; py < kTileSize; ++py)
                     for (int px = 0; px < kTileSize; ++px) {
                         const GeoPoint g = TilePixelToGeo(tx * 256.0 + px + 0.5, ty * 256.0 + py + 0.5, z);
-                        const PixelPoint p = cal.GeoToPixel(g, true);
+                        const PixelPoint p = cal.geoToPixel(g, true);
                         const int ix = int(std::floor(p.x / 100.0)), iy = int(std::floor(p.y / 100.0));
                         if (ix < 0 || iy < 0 || ix >= w || iy >= h) continue;
                         tile.setPixel(px, py, image.pixel(ix, h - 1 - iy));

@@ -109,7 +109,7 @@ int RunGet(const std::vector<std::string>& args) {
     TileFetchOptions options;
     options.dataFolder = platform::DeviceRoot();
     options.memory = &memory;
-    TileFetcher fetcher(TileSourceView::Of(*map), options);
+    TileFetcher fetcher(TileSourceView::of(*map), options);
     const TileAddress tile{z, x, y};
     TileResult last;
     fetcher.fetch(std::span<const TileAddress>(&tile, 1), [&](const TileResult& r) {

@@ -145,9 +145,9 @@ struct PointsWalker : TourWalker {
     }
     void onAttachedRecord(const AttachedRecord& r) override {
         if (line.empty()) return;
-        if (const auto stamp = TimeStampRecord::From(r)) {
+        if (const auto stamp = TimeStampRecord::from(r)) {
             line += ", \"timestamp\": " + time(stamp->time);
-        } else if (const auto named = NamedPoiRecord::From(r)) {
+        } else if (const auto named = NamedPoiRecord::from(r)) {
             const uint32_t owner = ownerOffset();
             auto textAt = [&](uint32_t rel) -> std::string {
                 if (rel == 0) return "null";

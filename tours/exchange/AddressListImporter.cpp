@@ -107,11 +107,11 @@ public:
     int requests = 0;
     bool writeFailed = false;
 
-    static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+    static void onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
         static_cast<ListParser*>(self)->start(name, attributes);
     }
-    static void OnEnd(void* self, const XML_Char* name) { static_cast<ListParser*>(self)->end(name); }
-    static void OnText(void* self, const XML_Char* text, int length) {
+    static void onEnd(void* self, const XML_Char* name) { static_cast<ListParser*>(self)->end(name); }
+    static void onText(void* self, const XML_Char* text, int length) {
         auto* p = static_cast<ListParser*>(self);
         if (p->inData_ && p->data_.size() < kImportDescriptionCapacity) p->data_.append(text, size_t(length));
     }
@@ -310,8 +310,8 @@ ImportOutcome AddressListImporter::run(InputSource&, ImportSink& sink, ProgressM
     XML_Parser parser = XML_ParserCreate(nullptr);
     list.attach(parser);
     XML_SetUserData(parser, &list);
-    XML_SetElementHandler(parser, ListParser::OnStart, ListParser::OnEnd);
-    XML_SetCharacterDataHandler(parser, ListParser::OnText);
+    XML_SetElementHandler(parser, ListParser::onStart, ListParser::onEnd);
+    XML_SetCharacterDataHandler(parser, ListParser::onText);
     std::optional<XmlError> error;
     for (;;) {
         void* buffer = XML_GetBuffer(parser, static_cast<int>(XmlStreamReader::kChunkBytes));

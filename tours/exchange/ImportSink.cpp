@@ -36,13 +36,13 @@ const int32_t kMaxLatUnits = static_cast<int32_t>(std::lround(90.0 * geo::kUnits
 const int32_t kMaxLonUnits = static_cast<int32_t>(std::lround(180.0 * geo::kUnitsPerDegree));
 }  // namespace
 
-bool GlobeCheckedSink::OnGlobe(const ImportPoint& p) {
+bool GlobeCheckedSink::onGlobe(const ImportPoint& p) {
     return p.lat >= -kMaxLatUnits && p.lat <= kMaxLatUnits && p.lon >= -kMaxLonUnits && p.lon <= kMaxLonUnits;
 }
 
 void GlobeCheckedSink::trackPoint(const ImportPoint& point, bool segmentStart) {
     segmentPending_ = segmentPending_ || segmentStart;
-    if (!OnGlobe(point)) {
+    if (!onGlobe(point)) {
         ++refusedTrackPoints;
         return;
     }
@@ -51,12 +51,12 @@ void GlobeCheckedSink::trackPoint(const ImportPoint& point, bool segmentStart) {
 }
 
 void GlobeCheckedSink::poi(const ImportPoint& point, const ImportPoi& poi) {
-    if (OnGlobe(point)) next_.poi(point, poi);
+    if (onGlobe(point)) next_.poi(point, poi);
     else ++refusedPois;
 }
 
 void GlobeCheckedSink::deferPoi(const ImportPoint& point, const ImportPoi& poi) {
-    if (OnGlobe(point)) next_.deferPoi(point, poi);
+    if (onGlobe(point)) next_.deferPoi(point, poi);
     else ++refusedPois;
 }
 

@@ -56,7 +56,7 @@ public:
 class GlobeCheckedSink : public ImportSink {
 public:
     explicit GlobeCheckedSink(ImportSink& next) : next_(next) {}
-    static bool OnGlobe(const ImportPoint& p);
+    static bool onGlobe(const ImportPoint& p);
 
     void trackPoint(const ImportPoint& point, bool segmentStart) override;
     void poi(const ImportPoint& point, const ImportPoi& poi) override;

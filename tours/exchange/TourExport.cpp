@@ -27,7 +27,7 @@ const std::string& ExportWriter::title() {
 
 ExportWriter::PoiFields ExportWriter::readPoi(const AttachedRecord& record) {
     PoiFields f;
-    if (auto stamp = TimeStampRecord::From(record)) {
+    if (auto stamp = TimeStampRecord::from(record)) {
         f.timeStamp = true;
         f.time = stamp->time;
         return f;
@@ -43,7 +43,7 @@ ExportWriter::PoiFields ExportWriter::readPoi(const AttachedRecord& record) {
         f.hasDescription = true;
         f.description = tour_.readText(owner + record.words[2]).value_or("");
     }
-    if (auto named = NamedPoiRecord::From(record)) {
+    if (auto named = NamedPoiRecord::from(record)) {
         f.symbol = named->symbol;
     } else {
         f.symbol = std::string(NameForCode(record.code()));
@@ -106,7 +106,7 @@ constexpr ExportPoiTags kLocPoiTags = {"\t\t<name id=\"\">", "</name>\r\n", "\t\
 
 }  // namespace
 
-void ExportWriter::AppendPoiTexts(std::string& t, const PoiFields& f, const ExportPoiTags& tags) {
+void ExportWriter::appendPoiTexts(std::string& t, const PoiFields& f, const ExportPoiTags& tags) {
     const auto element = [&t](const char* open, std::string_view text, const char* close) {
         t += open;
         AppendXmlEscaped(t, text);
@@ -234,7 +234,7 @@ void GpxWriter::onAttachedRecord(const AttachedRecord& record) {
         AppendUtcXmlTime(t, last_.time);
         t += "</time>\r\n";
     }
-    AppendPoiTexts(t, f, kGpxPoiTags);
+    appendPoiTexts(t, f, kGpxPoiTags);
     t += "\t</wpt>\r\n";
     ++count_;
     flushMaybe();
@@ -327,7 +327,7 @@ void KmlWriter::onAttachedRecord(const AttachedRecord& record) {
         AppendFormat(t, "\t\t\t<name>TimeStamp: %d:%2.2d %d/%d/%d</name>\r\n", c.hour, c.minute, c.day, c.month,
                      c.year);
     }
-    AppendPoiTexts(t, f, kKmlPoiTags);
+    appendPoiTexts(t, f, kKmlPoiTags);
     t += "\t\t\t<Point>\r\n\t\t\t\t<coordinates>\r\n\t\t\t\t";
     AppendLonLatAlt(t, last_);
     t += "\r\n\t\t\t\t</coordinates>\r\n\t\t\t</Point>\r\n\t\t</Placemark>\r\n";
@@ -356,7 +356,7 @@ void LocWriter::onAttachedRecord(const AttachedRecord& record) {
     t += "\" lon=\"";
     AppendDegrees(t, last_.lon, 14);
     t += "\"/>\r\n";
-    AppendPoiTexts(t, f, kLocPoiTags);
+    appendPoiTexts(t, f, kLocPoiTags);
     t += "\t</waypoint>\r\n";
     ++count_;
     flushMaybe();

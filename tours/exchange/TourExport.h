@@ -91,7 +91,7 @@ protected:
     };
     PoiFields readPoi(const AttachedRecord& record);
     // Writes each of the POI's texts that is there in the format's tags.
-    static void AppendPoiTexts(std::string& t, const PoiFields& f, const ExportPoiTags& tags);
+    static void appendPoiTexts(std::string& t, const PoiFields& f, const ExportPoiTags& tags);
     const std::string& title();
     bool usable(const AttachedRecord& record) const { return !record.removed() && version() >= 6; }
     std::string& text() { return out_.buffer(); }

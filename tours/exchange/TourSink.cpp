@@ -4,7 +4,7 @@
 
 namespace trek {
 
-TourPoint TourSink::ToRecord(const ImportPoint& p) {
+TourPoint TourSink::toRecord(const ImportPoint& p) {
     TourPoint r;
     r.lon = p.lon;
     r.lat = p.lat;
@@ -18,12 +18,12 @@ TourPoint TourSink::ToRecord(const ImportPoint& p) {
 
 void TourSink::trackPoint(const ImportPoint& point, bool segmentStart) {
     notePoint(point);
-    recorder_.appendRecord(ToRecord(point), false, segmentStart ? tourfile::kSegmentStartBit : 0, false);
+    recorder_.appendRecord(toRecord(point), false, segmentStart ? tourfile::kSegmentStartBit : 0, false);
 }
 
 void TourSink::poi(const ImportPoint& point, const ImportPoi& poi) {
     notePoint(point);
-    if (!recorder_.appendRecord(ToRecord(point), true, poi.waypoint ? tourfile::kWaypointBit : 0, true)) return;
+    if (!recorder_.appendRecord(toRecord(point), true, poi.waypoint ? tourfile::kWaypointBit : 0, true)) return;
     const uint32_t offset = recorder_.lastPointOffset();
     recorder_.appendAttached(platform::Utf8ToCp1252(poi.symbol));
     if (poi.name.empty() && poi.description.empty()) return;
@@ -47,7 +47,7 @@ void TourSink::deferPoi(const ImportPoint& point, const ImportPoi& poi) {
 
 void TourSink::flushDeferred() {
     for (const Deferred& d : deferred_) {
-        if (!recorder_.appendRecord(ToRecord(d.point), true, d.waypoint ? tourfile::kWaypointBit : 0, true)) continue;
+        if (!recorder_.appendRecord(toRecord(d.point), true, d.waypoint ? tourfile::kWaypointBit : 0, true)) continue;
         const uint32_t offset = recorder_.lastPointOffset();
         // The texts lie before the point: the relative offsets wrap around, as
         // readers add them in 32-bit arithmetic.

@@ -36,7 +36,7 @@ private:
         uint32_t descOffset = 0;
         bool waypoint = true;
     };
-    static TourPoint ToRecord(const ImportPoint& p);
+    static TourPoint toRecord(const ImportPoint& p);
 
     TourRecorder& recorder_;
     Tour& tour_;

@@ -173,7 +173,7 @@ std::optional<double> ManagerActions::tourLength(const std::string& name) {
     return walker.statistics().distance;
 }
 
-std::string ManagerActions::LengthText(double metres, UnitSystem units) { return FormatDistance("%.2f uu", metres, units); }
+std::string ManagerActions::lengthText(double metres, UnitSystem units) { return FormatDistance("%.2f uu", metres, units); }
 
 std::vector<ExportReport> ManagerActions::exportTour(const std::string& name, const std::string& folder,
                                                      const ExportOptions& options) {

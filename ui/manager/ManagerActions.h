@@ -92,7 +92,7 @@ public:
     // The tour's length in metres (segment gaps not counted); nullopt when it cannot be read.
     std::optional<double> tourLength(const std::string& name);
     // "12.35 km" / "7.67 mi" / "6.67 nm".
-    static std::string LengthText(double metres, UnitSystem units);
+    static std::string lengthText(double metres, UnitSystem units);
 
     // Writes the formats chosen in `options` into `folder` (empty: beside the
     // tour file); each file's result is told as the exporter words it.

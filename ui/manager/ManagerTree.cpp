@@ -151,7 +151,7 @@ ManagerNode* FindIn(std::vector<ManagerNode>& level, const Match& match) {
 
 }  // namespace
 
-ManagerTree ManagerTree::Build(ListKind kind, const std::vector<std::string>& topFolders,
+ManagerTree ManagerTree::build(ListKind kind, const std::vector<std::string>& topFolders,
                                const std::vector<ManagerEntry>& entries) {
     ManagerTree tree;
     tree.kind_ = kind;

@@ -52,7 +52,7 @@ public:
     // entries without a file (online maps) under a top node "Online". Folder
     // nodes that hold no entry are left out. A folder starts checked when an
     // entry below it is visible; top folders start expanded.
-    static ManagerTree Build(ListKind kind, const std::vector<std::string>& topFolders,
+    static ManagerTree build(ListKind kind, const std::vector<std::string>& topFolders,
                              const std::vector<ManagerEntry>& entries);
 
     ListKind kind() const { return kind_; }

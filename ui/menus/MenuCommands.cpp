@@ -183,20 +183,20 @@ MenuCommands::~MenuCommands() {
     stopFlow();
 }
 
-std::string MenuCommands::ProposedTourName(int year, int month, int day, int hour, int minute) {
+std::string MenuCommands::proposedTourName(int year, int month, int day, int hour, int minute) {
     char name[40];
     std::snprintf(name, sizeof name, "T%4.4d-%2.2d-%2.2d_%2.2d-%2.2d.TUR", year, month, day, hour, minute);
     return name;
 }
 
-std::string MenuCommands::TourPathFor(const std::string& folder, const std::string& typed) {
+std::string MenuCommands::tourPathFor(const std::string& folder, const std::string& typed) {
     std::string name = platform::SafeFileName(typed);
     if (name.empty()) return {};
     if (!EqualsNoCase(platform::PathExtension(name), "tur")) name += ".TUR";
     return platform::PathJoin(folder, name);
 }
 
-bool MenuCommands::MatchesFilter(const std::string& name, const std::string& filter) {
+bool MenuCommands::matchesFilter(const std::string& name, const std::string& filter) {
     // "Tour files (*.tur;*.gpx)": the patterns are inside the brackets.
     std::string patterns = filter;
     size_t open = filter.rfind('('), close = filter.rfind(')');
@@ -245,7 +245,7 @@ void MenuCommands::queryState(UserControls& m, MenuItem& item) {
     } else if (EqualsNoCase(name, "newtour_file")) {
         // The file the recording will go to: the typed name, else the proposal.
         std::lock_guard<std::mutex> lock(flowMutex_);
-        const std::string typed = TourPathFor({}, typedName_);
+        const std::string typed = tourPathFor({}, typedName_);
         item.shown = "Datei: " + (typed.empty() ? proposed_ : typed);
     } else if (EqualsNoCase(name, "newtour_name")) {
         std::lock_guard<std::mutex> lock(flowMutex_);
@@ -340,7 +340,7 @@ void MenuCommands::addRows(UserControls& m, MenuItem& root, const manager::Manag
 void MenuCommands::fillList(UserControls& m, MenuItem& root, size_t keep, ListKind kind) {
     storeOpenList();
     m.clearChildren(&root, keep);
-    list_ = manager::ManagerTree::Build(kind, env_.managerFolders(), env_.managerEntries(ListOf(kind)));
+    list_ = manager::ManagerTree::build(kind, env_.managerFolders(), env_.managerEntries(ListOf(kind)));
     if (const std::optional<std::string> stored = env_.managerState(kind)) list_->applyStateText(*stored);
     listRoot_ = &root;
     listKeep_ = keep;
@@ -646,7 +646,7 @@ bool MenuCommands::newTour(UserControls& m, MenuItem& item) {
         std::lock_guard<std::mutex> lock(flowMutex_);
         typedName_.clear();
         cancelled_ = false;
-        proposed_ = ProposedTourName(now.year, now.month, now.day, now.hour, now.minute);
+        proposed_ = proposedTourName(now.year, now.month, now.day, now.hour, now.minute);
     }
     m.waitEvent().reset();
     flowRunning_ = true;
@@ -671,8 +671,8 @@ void MenuCommands::runNewTourFlow(UserControls* m, std::string folder, std::stri
         }
         typed = typedName_;
     }
-    std::string path = TourPathFor(folder, typed.empty() ? proposed : typed);
-    if (path.empty()) path = TourPathFor(folder, proposed);
+    std::string path = tourPathFor(folder, typed.empty() ? proposed : typed);
+    if (path.empty()) path = tourPathFor(folder, proposed);
     m->post([this, m, path] {
         std::string error;
         if (env_.startTour(path, &error)) {
@@ -817,7 +817,7 @@ bool MenuCommands::openFolder(UserControls& m, MenuItem& item) {
                 std::string name = e->d_name;
                 if (name == "." || name == "..") continue;
                 const bool isDir = IsDirectory(native + "/" + name);
-                if (isDir || (!foldersOnly && MatchesFilter(name, spec.filter))) entries.push_back({name, isDir});
+                if (isDir || (!foldersOnly && matchesFilter(name, spec.filter))) entries.push_back({name, isDir});
             }
             closedir(dir);
         }

@@ -33,11 +33,11 @@ public:
 
     const MenuTree& tree() const { return tree_; }
     // The file name the new-tour flow proposes for a local time.
-    static std::string ProposedTourName(int year, int month, int day, int hour, int minute);
+    static std::string proposedTourName(int year, int month, int day, int hour, int minute);
     // The file a typed tour name becomes in the folder (".TUR" added, unsafe characters replaced).
-    static std::string TourPathFor(const std::string& folder, const std::string& typed);
+    static std::string tourPathFor(const std::string& folder, const std::string& typed);
     // Whether a file name matches a folder-browser filter ("Tour files (*.tur;*.gpx)", "*.-" = folders only).
-    static bool MatchesFilter(const std::string& name, const std::string& filter);
+    static bool matchesFilter(const std::string& name, const std::string& filter);
 
 private:
     using Command = bool (MenuCommands::*)(UserControls&, MenuItem&);

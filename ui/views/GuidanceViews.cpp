@@ -315,7 +315,7 @@ void RoadbookView::activate(int how) {
 }
 
 void RoadbookView::rebuild() {
-    data_ = ProfileData::Build(env_.selectedTour ? env_.selectedTour() : nullptr);
+    data_ = ProfileData::build(env_.selectedTour ? env_.selectedTour() : nullptr);
     rows_ = RoadbookRowPoints(data_);
     columns_.clear();
     if (env_.flags) {

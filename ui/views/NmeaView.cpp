@@ -42,7 +42,7 @@ std::string_view Trimmed(std::string_view line) {
 
 }  // namespace
 
-std::string_view NmeaRows::KeyOf(std::string_view line) {
+std::string_view NmeaRows::keyOf(std::string_view line) {
     line = Trimmed(line);
     const bool gsv = line.size() >= 6 && line.substr(3, 3) == "GSV";
     return line.substr(0, std::min<size_t>(line.size(), gsv ? 10 : 6));
@@ -50,7 +50,7 @@ std::string_view NmeaRows::KeyOf(std::string_view line) {
 
 int NmeaRows::add(std::string_view line) {
     line = Trimmed(line);
-    const std::string_view key = KeyOf(line);
+    const std::string_view key = keyOf(line);
     auto it = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.key == key; });
     if (it == rows_.end()) {
         rows_.push_back({std::string(key), {}, false});

@@ -22,7 +22,7 @@ public:
         std::string text;
         bool badChecksum = false;
     };
-    static std::string_view KeyOf(std::string_view line);
+    static std::string_view keyOf(std::string_view line);
     // Puts the line into its row (a new key gets the next row); returns the row.
     int add(std::string_view line);
     const std::vector<Row>& rows() const { return rows_; }

@@ -71,7 +71,7 @@ const platform::Bitmap& PoiSymbolLibrary::bitmapFor(const PoiSymbol& symbol) con
     return it != bitmaps_.end() ? it->second : question_;
 }
 
-platform::Point PoiSymbolLibrary::SymbolOrigin(const PoiSymbol& symbol, platform::Point position,
+platform::Point PoiSymbolLibrary::symbolOrigin(const PoiSymbol& symbol, platform::Point position,
                                                platform::Point direction, int s) {
     if (symbol.hotspotX >= 0 && symbol.hotspotY >= 0)
         return {position.x - symbol.hotspotX / 2 * s, position.y - symbol.hotspotY / 2 * s};
@@ -82,7 +82,7 @@ platform::Point PoiSymbolLibrary::SymbolOrigin(const PoiSymbol& symbol, platform
 
 platform::Rect PoiSymbolLibrary::drawnRect(std::string_view name, platform::Point position, platform::Point direction,
                                           int s) const {
-    const platform::Point origin = SymbolOrigin(symbolFor(name), position, direction, s);
+    const platform::Point origin = symbolOrigin(symbolFor(name), position, direction, s);
     return platform::Rect::fromSize(origin.x, origin.y, kDrawnSize * s, kDrawnSize * s);
 }
 
@@ -91,7 +91,7 @@ void PoiSymbolLibrary::draw(platform::Canvas& canvas, std::string_view name, pla
     const PoiSymbol& symbol = symbolFor(name);
     const platform::Bitmap& bmp = bitmapFor(symbol);
     const int size = kDrawnSize * s;
-    const platform::Point origin = SymbolOrigin(symbol, position, direction, s);
+    const platform::Point origin = symbolOrigin(symbol, position, direction, s);
     const bool hotspot = symbol.hotspotX >= 0 && symbol.hotspotY >= 0;
     if (!hotspot) {
         // The joining line starts at the circle's rim, so that the position stays clear.

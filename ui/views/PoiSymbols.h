@@ -42,7 +42,7 @@ public:
     // Where the symbol's top-left corner lands for a POI at `position`; with a
     // hotspot at position - hotspot / 2 x s, else away from the position in
     // `direction` (one symbol size per unit).
-    static platform::Point SymbolOrigin(const PoiSymbol& symbol, platform::Point position, platform::Point direction,
+    static platform::Point symbolOrigin(const PoiSymbol& symbol, platform::Point position, platform::Point direction,
                                         int displayScale);
 
     // Draws one POI. Without a hotspot a circle marks the position, joined to the symbol.

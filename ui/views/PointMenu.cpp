@@ -124,14 +124,14 @@ int64_t Proc(platform::Window& w, const platform::Message& m) {
 
 }  // namespace
 
-Rect PointMenu::Placement(Point at, int width, int rows, int scale, platform::Size screen) {
+Rect PointMenu::placement(Point at, int width, int rows, int scale, platform::Size screen) {
     const int height = rows * kRowHeight * scale;
     const int left = std::clamp(at.x, 0, std::max(0, screen.width - width));
     const int top = std::clamp(at.y, 0, std::max(0, screen.height - height));
     return Rect{left, top, left + std::min(width, screen.width), top + std::min(height, screen.height)};
 }
 
-void PointMenu::Open(platform::WindowSystem& system, const platform::Menu& menu, Point at,
+void PointMenu::open(platform::WindowSystem& system, const platform::Menu& menu, Point at,
                      std::function<void(int id)> chosen) {
     Close();
     if (menu.size() == 0) return;
@@ -149,7 +149,7 @@ void PointMenu::Open(platform::WindowSystem& system, const platform::Menu& menu,
         if (!item.separator) width = std::max(width, measure.textExtent(item.text).width + 24 * m.scale);
     platform::WindowDesc d;
     d.className = "point_menu";
-    d.rect = Placement(at, width, static_cast<int>(menu.size()), m.scale, system.screenSize());
+    d.rect = placement(at, width, static_cast<int>(menu.size()), m.scale, system.screenSize());
     d.background = 0xFFFFFF;
     d.topmost = true;
     m.window = system.create(d, Proc);

@@ -19,10 +19,10 @@ public:
 
     // Where a menu of `rows` rows opened at `at` lies on a screen of `screen`
     // size: its top-left at the point, moved inward where it would not fit.
-    static platform::Rect Placement(platform::Point at, int width, int rows, int scale, platform::Size screen);
+    static platform::Rect placement(platform::Point at, int width, int rows, int scale, platform::Size screen);
 
     // Opens `menu` at the screen point; a menu already open closes first.
-    static void Open(platform::WindowSystem& system, const platform::Menu& menu, platform::Point at,
+    static void open(platform::WindowSystem& system, const platform::Menu& menu, platform::Point at,
                      std::function<void(int id)> chosen);
     static void Close();
     static bool IsOpen();

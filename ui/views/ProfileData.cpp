@@ -37,11 +37,11 @@ public:
         if (d_.distance.empty() || record.removed()) return;
         ProfileMark mark;
         mark.index = d_.distance.size() - 1;
-        if (auto poi = NamedPoiRecord::From(record)) {
+        if (auto poi = NamedPoiRecord::from(record)) {
             mark.symbol = poi->symbol;
             d_.waypoint.back() = 1;  // a named POI is a roadbook point; a timestamp mark is not
             if (poi->nameOffset) textOffsets_.push_back({d_.marks.size(), lastOwner_ + poi->nameOffset});
-        } else if (auto stamp = TimeStampRecord::From(record)) {
+        } else if (auto stamp = TimeStampRecord::from(record)) {
             mark.timeStamp = true;
             mark.time = stamp->time;
         } else {
@@ -59,7 +59,7 @@ private:
 
 }  // namespace
 
-ProfileData ProfileData::Build(Tour* tour) {
+ProfileData ProfileData::build(Tour* tour) {
     ProfileData d;
     d.tour = tour;
     if (!tour) return d;

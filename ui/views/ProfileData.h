@@ -50,7 +50,7 @@ struct ProfileData {
     uint32_t duration() const { return endTime > startTime ? endTime - startTime : 0; }
 
     // Walks the tour (nothing when it is null or cannot be read).
-    static ProfileData Build(Tour* tour);
+    static ProfileData build(Tour* tour);
     // The point nearest to a distance (metres); -1 when empty.
     long nearestByDistance(double metres) const;
 };

@@ -263,7 +263,7 @@ void ProfileView::toggleTimeAxis() {
 const ProfileData& ProfileView::data(bool force) {
     Tour* tour = env_.selectedTour ? env_.selectedTour() : nullptr;
     if (force || !built_ || tour != data_.tour) {
-        data_ = ProfileData::Build(tour);
+        data_ = ProfileData::build(tour);
         built_ = true;
         cursor_ = -1;
     }

@@ -146,7 +146,7 @@ void SatellitesView::addNmea(const std::vector<std::string>& lines) {
 }
 
 std::vector<SkySatellite> SatellitesView::satellites() const {
-    return model_.empty() ? SkyModel::FromFix(fix_) : model_.satellites();
+    return model_.empty() ? SkyModel::fromFix(fix_) : model_.satellites();
 }
 
 int SatellitesView::barBandHeight(int height) const {

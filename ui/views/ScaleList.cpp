@@ -4,7 +4,7 @@
 
 namespace trek {
 
-const std::array<int32_t, 18>& ScaleList::StandardSteps() {
+const std::array<int32_t, 18>& ScaleList::standardSteps() {
     // Factors 2.5, 2, 2 in turn from 1000, then the largest scale.
     static const std::array<int32_t, 18> steps = {
         1000,     2500,     5000,      10000,     25000,     50000,     100000,    250000,    500000,
@@ -13,13 +13,13 @@ const std::array<int32_t, 18>& ScaleList::StandardSteps() {
     return steps;
 }
 
-std::array<int64_t, 8> ScaleList::MapSteps(int32_t ownScale) {
+std::array<int64_t, 8> ScaleList::mapSteps(int32_t ownScale) {
     const int64_t s = ownScale;
     return {s / 4 + 1, s / 2 + 1, 3 * s / 4 + 1, s, 3 * s / 2, 2 * s, 4 * s, 8 * s};
 }
 
 ScaleList::ScaleList() {
-    for (int32_t v : StandardSteps()) insert(v);
+    for (int32_t v : standardSteps()) insert(v);
     selectNearest(kStartScale);
 }
 
@@ -85,9 +85,9 @@ void ScaleList::addMapSteps(int32_t ownScale) {
     if (ownScale <= 0) return;
     const int32_t keep = current();
     const int64_t low = ownScale / 6, high = int64_t(ownScale) * 12;
-    for (int32_t v : StandardSteps())
+    for (int32_t v : standardSteps())
         if (v >= low && v <= high) remove(v);
-    for (int64_t v : MapSteps(ownScale))
+    for (int64_t v : mapSteps(ownScale))
         if (v <= kMaxScale) insert(static_cast<int32_t>(v));
     selectNearest(keep);
 }
@@ -95,10 +95,10 @@ void ScaleList::addMapSteps(int32_t ownScale) {
 void ScaleList::removeMapSteps(int32_t ownScale) {
     if (ownScale <= 0) return;
     const int32_t keep = current();
-    for (int64_t v : MapSteps(ownScale))
+    for (int64_t v : mapSteps(ownScale))
         if (v <= kMaxScale) remove(static_cast<int32_t>(v));
     const int64_t low = ownScale / 6, high = int64_t(ownScale) * 12;
-    for (int32_t v : StandardSteps())
+    for (int32_t v : standardSteps())
         if (v >= low && v <= high) insert(v);
     selectNearest(keep);
 }

@@ -44,9 +44,9 @@ public:
 
     // The steps a map of its own scale S brings: S/4, S/2, 3S/4 (rounded down,
     // plus one), S, 3S/2, 2S, 4S, 8S.
-    static std::array<int64_t, 8> MapSteps(int32_t ownScale);
+    static std::array<int64_t, 8> mapSteps(int32_t ownScale);
     // The standard steps in ascending order.
-    static const std::array<int32_t, 18>& StandardSteps();
+    static const std::array<int32_t, 18>& standardSteps();
 
 private:
     void removeAt(size_t i);

@@ -216,7 +216,7 @@ std::vector<SkySatellite> SkyModel::satellites() const {
     return out;
 }
 
-std::vector<SkySatellite> SkyModel::FromFix(const GpsFix& fix) {
+std::vector<SkySatellite> SkyModel::fromFix(const GpsFix& fix) {
     std::vector<SkySatellite> out;
     const int n = std::min<int>(fix.sky.satellitesInView, kGpsMaxSatellites);
     for (int i = 0; i < n; ++i) {

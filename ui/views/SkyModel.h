@@ -49,7 +49,7 @@ public:
     void clear();
 
     // The fix's twelve satellites as a sky (when nothing raw is known).
-    static std::vector<SkySatellite> FromFix(const GpsFix& fix);
+    static std::vector<SkySatellite> fromFix(const GpsFix& fix);
 
 private:
     struct Entry {

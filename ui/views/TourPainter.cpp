@@ -28,7 +28,7 @@ TourPainter::TourPainter(platform::Canvas& canvas, const ViewProjection& project
                          const PoiSymbolLibrary* symbols)
     : canvas_(canvas), projection_(projection), options_(options), symbols_(symbols) {
     s_ = std::max(1, options.displayScale);
-    lineWidth_ = LineWidth(projection.scale(), s_);
+    lineWidth_ = lineWidth(projection.scale(), s_);
     // Blocks count as visible when they reach into the view or the margin of
     // symbols and arrows around it.
     viewBox_ = projection.extent(kArrowLength + PoiSymbolLibrary::kDrawnSize * s_);
@@ -41,19 +41,19 @@ TourPainter::TourPainter(platform::Canvas& canvas, const ViewProjection& project
     for (int dy = -ri; dy <= ri; ++dy) discHalf_.push_back(static_cast<int>(std::floor(std::sqrt(std::max(0.0, r * r - dy * dy)))));
 }
 
-int TourPainter::LineWidth(int32_t scale, int displayScale) {
+int TourPainter::lineWidth(int32_t scale, int displayScale) {
     int w = 3;
     if (scale > 0 && scale <= 5000) w = std::min(15000 / scale, 6);
     return std::max(1, displayScale) * w;
 }
 
-int TourPainter::BlockDecision(bool previousVisible, bool visible) {
+int TourPainter::blockDecision(bool previousVisible, bool visible) {
     if (!previousVisible && visible) return kBackToSkipped;
     if (previousVisible && !visible) return kEnterBlock;
     return visible ? kEnterBlock : kSkipBlock;
 }
 
-std::string TourPainter::TimeMarkLabel(uint32_t time, bool withTime, bool withDate) {
+std::string TourPainter::timeMarkLabel(uint32_t time, bool withTime, bool withDate) {
     const CalendarTime t = CalendarFromTourTime(time);
     char text[64];
     if (withTime && withDate)
@@ -67,7 +67,7 @@ std::string TourPainter::TimeMarkLabel(uint32_t time, bool withTime, bool withDa
     return text;
 }
 
-std::string TourPainter::TimeStampLabel(uint32_t time, bool withTime, bool withDate) {
+std::string TourPainter::timeStampLabel(uint32_t time, bool withTime, bool withDate) {
     const CalendarTime t = CalendarFromTourTime(time);
     char text[64];
     if (withTime && withDate)
@@ -100,7 +100,7 @@ bool TourPainter::paint(Tour& tour, const TourMarks& marks) {
 int TourPainter::onBlock(const TourBounds& box, uint32_t) {
     const bool visible = !(box.east < viewBox_.west || box.west > viewBox_.east || box.north < viewBox_.south ||
                            box.south > viewBox_.north);
-    const int result = BlockDecision(previousBlockVisible_, visible);
+    const int result = blockDecision(previousBlockVisible_, visible);
     previousBlockVisible_ = visible;
     if (result == kSkipBlock) {
         newLine_ = true;
@@ -269,7 +269,7 @@ void TourPainter::onTimeMark(uint32_t time) {
     canvas_.setPen({kMarkColour, 3 * s_});
     canvas_.line(p.x, p.y - 6, p.x, p.y + 6);
     canvas_.line(p.x - 6, p.y - 6, p.x + 6, p.y - 6);
-    const std::string label = TimeMarkLabel(time, options_.timeMarkTime, options_.timeMarkDate);
+    const std::string label = timeMarkLabel(time, options_.timeMarkTime, options_.timeMarkDate);
     if (label.empty()) return;
     canvas_.setFont(platform::Style::forScale(s_).views.timeMark);
     canvas_.setTextColor(kMarkColour);
@@ -284,7 +284,7 @@ void TourPainter::onAttachedRecord(const AttachedRecord& record) {
     if (!nearView(cur_, PoiSymbolLibrary::kDrawnSize * 2 * s_)) return;
     PendingPoi poi{cur_, {}, {}};
     if (record.isNamedPoi()) {
-        auto named = NamedPoiRecord::From(record);
+        auto named = NamedPoiRecord::from(record);
         if (!named) return;
         poi.symbol = named->symbol;
         if (options_.poiNames && named->nameOffset != 0 && tour()) {
@@ -292,9 +292,9 @@ void TourPainter::onAttachedRecord(const AttachedRecord& record) {
         }
     } else if (record.isTimeStamp()) {
         if (!options_.timeMarks) return;
-        auto stamp = TimeStampRecord::From(record);
+        auto stamp = TimeStampRecord::from(record);
         poi.symbol = tourfile::kTimeStampName;
-        if (stamp) poi.label = TimeStampLabel(stamp->time, options_.timeMarkTime, options_.timeMarkDate);
+        if (stamp) poi.label = timeStampLabel(stamp->time, options_.timeMarkTime, options_.timeMarkDate);
     } else {
         poi.symbol = std::string(NameForCode(record.code()));
     }

@@ -61,13 +61,13 @@ public:
     const TourPaintStats& stats() const { return stats_; }
 
     // Track line width in pixels for a view scale.
-    static int LineWidth(int32_t scale, int displayScale);
+    static int lineWidth(int32_t scale, int displayScale);
     // The block rule: 0 skip, 1 read, 2 go back to the skipped block first.
-    static int BlockDecision(bool previousVisible, bool visible);
+    static int blockDecision(bool previousVisible, bool visible);
     // The time-mark label of a tour time ("%d:%2.2d %d/%d/%d", ...), empty without time and date.
-    static std::string TimeMarkLabel(uint32_t time, bool withTime, bool withDate);
+    static std::string timeMarkLabel(uint32_t time, bool withTime, bool withDate);
     // The label of a timestamp POI ("%d:%2.2d:%2.2d %d/%d/%d", ...).
-    static std::string TimeStampLabel(uint32_t time, bool withTime, bool withDate);
+    static std::string timeStampLabel(uint32_t time, bool withTime, bool withDate);
 
     void onPoint(const TourPoint& point) override;
     void onTimeMark(uint32_t time) override;

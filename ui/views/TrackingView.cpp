@@ -253,7 +253,7 @@ void TrackingView::showMapAtMiddle(MapDescription* map) {
     mode_ = ViewMode::Free;
     selectMap(map);
     if (RasterMap* image = AsImageMap(map); image && image->calibration().calibrated())
-        setCentre(image->calibration().PixelToGeo(image->imageWidth() / 2, image->imageHeight() / 2).geo);
+        setCentre(image->calibration().pixelToGeo(image->imageWidth() / 2, image->imageHeight() / 2).geo);
     requestRedraw();
 }
 
@@ -342,7 +342,7 @@ void TrackingView::selectMap(MapDescription* map, std::optional<int32_t> request
     // A map chosen far from the view is shown at its middle.
     if (RasterMap* image = AsImageMap(map); image && !MapContains(*image, centre_) && image->calibration().calibrated()) {
         mode_ = ViewMode::Free;
-        setCentre(image->calibration().PixelToGeo(image->imageWidth() / 2, image->imageHeight() / 2).geo);
+        setCentre(image->calibration().pixelToGeo(image->imageWidth() / 2, image->imageHeight() / 2).geo);
     }
     if (pinned_) pinnedMap_ = current_;
     requestRedraw();
@@ -771,7 +771,7 @@ void TrackingView::moveGpsSprite() {
     if (arrowAt_ && !(*arrowAt_ == at)) {
         // The line behind the arrow: the recent track between full repaints.
         Canvas canvas(bitmap_);
-        canvas.setPen({kTrailColour, TourPainter::LineWidth(scale_, s())});
+        canvas.setPen({kTrailColour, TourPainter::lineWidth(scale_, s())});
         canvas.line(arrowAt_->x, arrowAt_->y, at.x, at.y);
     }
     const auto outline = arrowOutline(at);

@@ -29,7 +29,7 @@ RasterMap* AsImageMap(MapDescription* map) { return dynamic_cast<RasterMap*>(map
 int32_t MapOwnScale(const MapDescription& map) {
     if (auto* tiles = dynamic_cast<const ServerMap*>(&map)) return tiles->ownScale;
     if (!AsImageMap(&map) || !map.calibration().calibrated()) return 0;
-    const double metres = map.calibration().ScaleMetresPerPixel();
+    const double metres = map.calibration().scaleMetresPerPixel();
     if (!(metres > 0)) return 0;
     const double s = metres * view::kPixelsPerScale / view::kMetresPerGeoUnit;
     return static_cast<int32_t>(std::lround(std::clamp(s, 1.0, double(ScaleList::kMaxScale))));
@@ -39,7 +39,7 @@ ScaleRange MapScaleRange(const MapDescription& map) {
     if (dynamic_cast<const ServerMap*>(&map)) return {ScaleList::kMinScale, ScaleList::kMaxScale};
     const int32_t s = MapOwnScale(map);
     if (s <= 0) return {};
-    const auto steps = ScaleList::MapSteps(s);
+    const auto steps = ScaleList::mapSteps(s);
     return {static_cast<int32_t>(steps.front()),
             static_cast<int32_t>(std::min<int64_t>(steps.back(), ScaleList::kMaxScale))};
 }
@@ -53,7 +53,7 @@ bool MapContains(const MapDescription& map, GeoPoint position) {
     if (dynamic_cast<const ServerMap*>(&map)) return true;
     const RasterMap* image = AsImageMap(&map);
     if (!image || !map.calibration().calibrated()) return false;
-    const PixelPoint p = map.calibration().GeoToPixel(position);
+    const PixelPoint p = map.calibration().geoToPixel(position);
     return p.x >= 0 && p.y >= 0 && p.x < image->imageWidth() && p.y < image->imageHeight();
 }
 
@@ -62,7 +62,7 @@ bool MapCoversView(const MapDescription& map, GeoPoint centre, int w, int h, int
     const RasterMap* image = AsImageMap(&map);
     const int32_t own = MapOwnScale(map);
     if (!image || own <= 0) return false;
-    const PixelPoint c = map.calibration().GeoToPixel(centre, true);
+    const PixelPoint c = map.calibration().geoToPixel(centre, true);
     const double cx = c.x / 100.0, cy = c.y / 100.0;
     const double halfW = w / 2.0 * double(scale) / own, halfH = h / 2.0 * double(scale) / own;
     return cx - halfW >= 0 && cy - halfH >= 0 && cx + halfW <= image->imageWidth() &&
@@ -77,7 +77,7 @@ ViewProjection::ViewProjection(GeoPoint centre, int32_t scale, int width, int he
     const int32_t own = image ? MapOwnScale(*image) : 0;
     if (image && own > 0) {
         map_ = image;
-        const PixelPoint c = image->calibration().GeoToPixel(centre);
+        const PixelPoint c = image->calibration().geoToPixel(centre);
         cx_ = c.x;
         cy_ = c.y;
         imageW_ = static_cast<int>(std::max<int64_t>(1, std::llround(double(width_) * scale_ / own)));
@@ -100,7 +100,7 @@ void ViewProjection::toScreen(GeoPoint geo, double& x, double& y) const {
         y = height_ / 2 - (double(geo.lat) - centre_.lat) * k;
         return;
     }
-    const PixelPoint p = map_->calibration().GeoToPixel(geo, true);
+    const PixelPoint p = map_->calibration().geoToPixel(geo, true);
     // The image viewport's top-left corner lies where the map draws it.
     const double originX = cx_ - imageW_ / 2, originY = cy_ + imageH_ / 2;
     const double tx = p.x / 100.0 - originX, ty = originY + 1 - p.y / 100.0;
@@ -126,7 +126,7 @@ GeoPoint ViewProjection::toGeo(double x, double y) const {
     const double originX = cx_ - imageW_ / 2, originY = cy_ + imageH_ / 2;
     const double px = x * imageW_ / width_ + originX, py = originY + 1 - y * imageH_ / height_;
     const auto hundredths = [](double v) { return static_cast<int32_t>(std::clamp(std::llround(v * 100), -2000000000LL, 2000000000LL)); };
-    return map_->calibration().PixelToGeo(hundredths(px), hundredths(py), true).geo;
+    return map_->calibration().pixelToGeo(hundredths(px), hundredths(py), true).geo;
 }
 
 void ViewProjection::fitAffine() {

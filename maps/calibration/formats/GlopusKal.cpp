@@ -76,7 +76,7 @@ CalibrationReadResult GlopusKalFormat::read(std::string_view text, const std::st
     if (!add(points[1]) || !add(points[2])) return calib::Failed("a calibration point lies outside the globe");
     for (const auto& [number, k] : points)
         if (number != 1 && number != 2 && k.complete()) add(k);
-    map.calibration().SetReferencePoints(std::move(refs));
+    map.calibration().setReferencePoints(std::move(refs));
     result.ok = true;
     return result;
 }

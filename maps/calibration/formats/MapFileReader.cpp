@@ -92,7 +92,7 @@ MapFileResult ReadMapFile(const std::string& path, MapDescription& map, const Ca
         result.messages = std::move(r.messages);
         if (!r.ok) result.error = result.messages.empty() ? "unreadable calibration" : result.messages.back().text;
     }
-    if (result.ok) map.calibration().Calibrate();
+    if (result.ok) map.calibration().calibrate();
     return result;
 }
 

@@ -240,7 +240,7 @@ CalibrationReadResult OziMapFormat::read(std::string_view text, const std::strin
         osmDy = (mercY(refs[0].lat) - mercY(refs[1].lat)) * OsmCalibration::kRadius / (refs[1].y - refs[0].y);
     }
     auto cal = CreateCalibration(kind, params, osmDx, osmDy);
-    cal->SetReferencePoints(std::move(refs));
+    cal->setReferencePoints(std::move(refs));
     map.setCalibration(std::move(cal));
     result.ok = true;
     return result;

@@ -83,7 +83,7 @@ CalibrationReadResult TouratechCalFormat::read(std::string_view text, const std:
     p0.y = 0;
     p1.x = result.image.width - 1;
     p1.y = result.image.height - 1;
-    map.calibration().SetReferencePoints({p0, p1});
+    map.calibration().setReferencePoints({p0, p1});
     result.ok = true;
     return result;
 }

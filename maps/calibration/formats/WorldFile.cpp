@@ -103,17 +103,17 @@ CalibrationReadResult WorldFileFormat::read(std::string_view text, const std::st
     p0.x = 0;
     p0.y = result.image.height;
     auto cal = std::make_unique<OsmCalibration>(dx, dy);
-    cal->SetReferencePoints({p0});
-    cal->Calibrate();
+    cal->setReferencePoints({p0});
+    cal->calibrate();
     // P1 is the lower-right corner, placed by the calibration itself so that it
     // carries a real position (and the map a real scale).
     ReferencePoint p1;
     p1.x = result.image.width;
     p1.y = 0;
-    const CalibrationPosition g = cal->PixelToGeo(p1.x, p1.y);
+    const CalibrationPosition g = cal->pixelToGeo(p1.x, p1.y);
     p1.lon = g.geo.lon;
     p1.lat = g.geo.lat;
-    cal->SetReferencePoints({p0, p1});
+    cal->setReferencePoints({p0, p1});
     map.setCalibration(std::move(cal));
     result.ok = true;
     return result;
