@@ -69,7 +69,7 @@ void Choose(int row) {
     if (item.separator || !item.enabled) return;
     const int id = item.id;
     auto chosen = std::move(m.chosen);
-    PointMenu::Close();
+    PointMenu::close();
     if (chosen) chosen(id);
 }
 
@@ -84,7 +84,7 @@ int64_t Proc(platform::Window& w, const platform::Message& m) {
         case platform::WM_LBUTTONDOWN: {
             const Point p{platform::XFromLParam(m.lParam), platform::YFromLParam(m.lParam)};
             if (!w.clientRect().contains(p)) {
-                PointMenu::Close();  // a tap beside the menu only closes it
+                PointMenu::close();  // a tap beside the menu only closes it
                 return 0;
             }
             menu.pressed = true;
@@ -105,7 +105,7 @@ int64_t Proc(platform::Window& w, const platform::Message& m) {
             return 0;
         }
         case platform::WM_KEYDOWN:
-            if (m.wParam == platform::VK_ESCAPE) PointMenu::Close();
+            if (m.wParam == platform::VK_ESCAPE) PointMenu::close();
             else if (m.wParam == platform::VK_RETURN && menu.hot >= 0) Choose(menu.hot);
             else if (m.wParam == platform::VK_DOWN || m.wParam == platform::VK_UP) {
                 const int n = static_cast<int>(menu.menu.size());
@@ -133,7 +133,7 @@ Rect PointMenu::placement(Point at, int width, int rows, int scale, platform::Si
 
 void PointMenu::open(platform::WindowSystem& system, const platform::Menu& menu, Point at,
                      std::function<void(int id)> chosen) {
-    Close();
+    close();
     if (menu.size() == 0) return;
     OpenMenu& m = Current();
     m.system = &system;
@@ -158,7 +158,7 @@ void PointMenu::open(platform::WindowSystem& system, const platform::Menu& menu,
     m.focusBefore = system.setFocus(m.window);
 }
 
-void PointMenu::Close() {
+void PointMenu::close() {
     OpenMenu& m = Current();
     if (!m.window || !m.system) return;
     platform::Window* w = m.window;
@@ -170,6 +170,6 @@ void PointMenu::Close() {
     m.system->destroy(w);
 }
 
-bool PointMenu::IsOpen() { return Current().window != nullptr; }
+bool PointMenu::isOpen() { return Current().window != nullptr; }
 
 }  // namespace trek

@@ -24,8 +24,8 @@ public:
     // Opens `menu` at the screen point; a menu already open closes first.
     static void open(platform::WindowSystem& system, const platform::Menu& menu, platform::Point at,
                      std::function<void(int id)> chosen);
-    static void Close();
-    static bool IsOpen();
+    static void close();
+    static bool isOpen();
 };
 
 }  // namespace trek
