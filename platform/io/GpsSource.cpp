@@ -20,6 +20,7 @@ GpsSource::~GpsSource() {
 }
 
 void GpsSource::interrupt() {
+    interrupted_.store(true, std::memory_order_release);
     uint64_t one = 1;
     if (wakeFd_ >= 0) {
         ssize_t r = ::write(wakeFd_, &one, sizeof one);
@@ -27,11 +28,7 @@ void GpsSource::interrupt() {
     }
 }
 
-bool GpsSource::interrupted() const {
-    if (wakeFd_ < 0) return false;
-    pollfd p{wakeFd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
-}
+bool GpsSource::interrupted() const { return interrupted_.load(std::memory_order_acquire); }
 
 int GpsSource::waitFd(int fd, short events, int timeoutMs) {
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, events, 0}};

@@ -3,6 +3,7 @@
 // NMEA stream over TCP, or a log replayed as a virtual port. Every wait can be
 // ended at once from another thread with interrupt(), which is how a
 // receiver is closed while its reader thread blocks.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,8 @@ protected:
 
 private:
     int wakeFd_ = -1;
+    // Read on every read() of a replay: a flag, not a poll() of the eventfd each time.
+    std::atomic<bool> interrupted_{false};
     bool ended_ = false;
 };
 
