@@ -296,15 +296,30 @@ void Shell::createMenuBar() {
     view->appendSeparator();
     view->append(ID_CMD_VSPLIT, UiStringOr(ID_CMD_VSPLIT, "Split vertical"));
     view->append(ID_CMD_HSPLIT, UiStringOr(ID_CMD_HSPLIT, "Split horizontal"));
+    // A popup holds at most eight rows and a separator: more would not fit above the bar at 240x320.
     platform::Menu* tools = menuBar_->popup(menuBar_->addPopup(UiStringOr(kStringToolsPopup, "Tools")));
-    tools->append(ID_CMD_GPS_SETTINGS, UiStringOr(ID_CMD_GPS_SETTINGS, "GPS Settings"));
+    tools->append(ID_CMD_MANAGER, UiStringOr(ID_CMD_MANAGER, "Manager"));
+    tools->append(ID_CMD_OPTIONS, UiStringOr(ID_CMD_OPTIONS, "Options"));
+    tools->append(kCmdMapCalibration, UiStringOr(kCmdMapCalibration, "Map Calibration"));
+    tools->append(ID_CMD_FIND_LOCATION, UiStringOr(ID_CMD_FIND_LOCATION, "Find a location"));
+    tools->append(ID_CMD_ENTER_POSITION, UiStringOr(ID_CMD_ENTER_POSITION, "Enter Position"));
     tools->appendSeparator();
+    tools->append(ID_CMD_GPS_SETTINGS, UiStringOr(ID_CMD_GPS_SETTINGS, "GPS Settings"));
+    tools->append(ID_CMD_ABOUT, UiStringOr(ID_CMD_ABOUT, "Info"));
     tools->append(ID_CMD_EXIT, UiStringOr(ID_CMD_EXIT, "Exit"));
     // The handheld's shell puts "MVG live" and "MVV-Auskunft" on top of Tools.
     // Their queries have no service address here, so they would do nothing:
     // they (and the separator that went with them) stay away until one is set.
     platform::Menu* tour = menuBar_->popup(menuBar_->addPopup(UiStringOr(kStringTourPopup, "Tour")));
+    tour->append(ID_CMD_NEW_TOUR, UiStringOr(ID_CMD_NEW_TOUR, "New Tour"));
+    tour->append(ID_CMD_IMPORT_TOUR, UiStringOr(ID_CMD_IMPORT_TOUR, "Import Tour"));
+    tour->append(ID_CMD_CLOSE_TOUR, UiStringOr(ID_CMD_CLOSE_TOUR, "Close Tour"));
     tour->append(ID_CMD_PAUSE, UiStringOr(ID_CMD_PAUSE, "&Pause"));
+    tour->appendSeparator();
+    tour->append(ID_CMD_TRACK_POI, UiStringOr(ID_CMD_TRACK_POI, "Track: POI"));
+    tour->append(ID_CMD_POIS, UiStringOr(ID_CMD_POIS, "POI's"));
+    tour->append(ID_CMD_DESTINATION, UiStringOr(ID_CMD_DESTINATION, "Destination Guide"));
+    tour->append(ID_CMD_KM_MARKS, UiStringOr(ID_CMD_KM_MARKS, "Timestamp every 1000 m"));
     menuBar_->addButton(ID_CMD_AUTOSCROLL, MakeIcon(0), 0xFF00FF);
     menuBar_->addButton(ID_CMD_ZOOM_1, MakeIcon(1), 0xFF00FF);
     menuBar_->addButton(ID_CMD_ZOOM_2, MakeIcon(2), 0xFF00FF);

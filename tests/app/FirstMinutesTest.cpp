@@ -81,6 +81,38 @@ TEST(FirstMinutes, EscapeClosesAPopupAndItsKeysStayInIt) {
     EXPECT_EQ(Matching(lines, "layout 40004"), std::vector<std::string>{"layout 40004"});
 }
 
+// The commands a person looks for in the native popups are there, and reached
+// with the keys at both screen sizes: a row's place in its popup and what it does.
+TEST(FirstMinutes, ThePopupsReachTheManagerTheSettingsAndTheTourCommands) {
+    struct Row {
+        const char* popup;   // "Tools" or "Tour"
+        int downs;           // rows down from the top (the separator is skipped)
+        const char* effect;  // in a trace line
+    } rows[] = {
+        {"Tools", 1, "manager open"},
+        {"Tools", 2, "menus open"},    // Options: the settings pages of the own menus
+        {"Tour", 1, "recording /"},    // New Tour, its proposed name taken
+    };
+    for (const char* size : {"480x640", "240x320"}) {
+        const bool small = std::string(size) == "240x320";
+        const int y = small ? 310 : 627;
+        for (const Row& row : rows) {
+            Trekvane t;
+            t.seed({});
+            const int x = std::string(row.popup) == "Tools" ? (small ? 45 : 77) : (small ? 80 : 130);
+            std::vector<std::string> script = {"wait 300", "tap " + std::to_string(x) + " " + std::to_string(y)};
+            for (int i = 0; i < row.downs; ++i) script.push_back("key DOWN");
+            script.push_back("answer ok");
+            script.push_back("key RETURN");
+            script.push_back("wait 200");
+            t.start(script, {"--gps", "file:/dev/null@1", "--size", size});
+            ASSERT_EQ(t.wait(), 0) << size << " " << row.effect << ": " << t.errors();
+            EXPECT_FALSE(Matching(t.traceLines(), row.effect).empty())
+                << size << " " << row.popup << " row " << row.downs << ": no \"" << row.effect << "\"";
+        }
+    }
+}
+
 TEST(FirstMinutes, AMapAndAGpxHandedOverAreShown) {
     Trekvane t;
     t.seed({});
