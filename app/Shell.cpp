@@ -395,6 +395,12 @@ void Shell::startReceiver() {
     config.window = main_->id();
     config.options = GpsReceiverOptionsOf(settings_);
     config.options.loop = &system_.loop();
+    // Each position message carries its own fix, so that the recording sees
+    // every position also when several arrived while the window thread was
+    // busy (a long map load, a log replayed at once); the reader waits rather
+    // than queue without end.
+    config.options.attachSnapshots = true;
+    config.options.maxPending = 1024;
     gps_.configure(config);
     ShellTrace("gps port %s", config.port.c_str());
     // Opening may take a while (a Bluetooth port); the window does not wait for it.
@@ -512,7 +518,7 @@ int64_t Shell::mainProc(Window& w, const Message& m) {
         case WM_DEVICECHANGE: onDeviceChange(m); return 0;
         case WM_COPYDATA: return onCopyData(m);
         case WM_TIMER: onTimer(static_cast<uint32_t>(m.wParam)); return 0;
-        case UM_POSITION: onPosition(); return 0;
+        case UM_POSITION: onPosition(static_cast<const GpsFix*>(m.payload.get())); return 0;
         case UM_SATELLITES: onSatellites(); return 0;
         case UM_RAW_DATA: onRawData(); return 0;
         case UM_SHOW_MESSAGE: {
@@ -785,9 +791,10 @@ void Shell::importFile(const std::string& path) {
 
 // ---- the receiver's messages ---------------------------------------------------------
 
-void Shell::onPosition() {
+void Shell::onPosition(const GpsFix* posted) {
     GpsFix& fix = CurrentGpsFix();
-    if (auto receiver = gps_.receiver(); receiver && receiver->dataReceived()) SnapshotFix(*receiver, fix);
+    if (posted) fix = *posted;
+    else if (auto receiver = gps_.receiver(); receiver && receiver->dataReceived()) SnapshotFix(*receiver, fix);
     if (starting_) {
         starting_ = false;
         ShellTrace("started");

@@ -186,7 +186,8 @@ private:
     void onVScroll(const platform::Message& m);
     void onDeviceChange(const platform::Message& m);
     int64_t onCopyData(const platform::Message& m);
-    void onPosition();
+    // posted: the fix the message carries; without one, the receiver's latest.
+    void onPosition(const GpsFix* posted = nullptr);
     void onSatellites();
     void onRawData();
     void onTimer(uint32_t id);

@@ -153,6 +153,28 @@ TEST(IntegrityRun, TheSameLogRecordedByTheProgramAndByTrektoolExportsTheReceiver
     }
 }
 
+// A log replayed as fast as it is read hands the window thread many positions
+// at once: each still reaches the recording, as trektool records them.
+TEST(IntegrityRun, AWalkReplayedAtOnceIsRecordedWhole) {
+    Trekvane t;
+    const std::string walk = std::string(TREK_SOURCE_DIR) + "/samples/walk.nmea";
+    const std::string programTour = t.dir() + "/root/Program.TUR";
+    RecordTour(programTour, 0);
+    t.seed({"\"CurTour\"=\"" + programTour + "\""});
+    t.start({"wait 3000"}, {"--gps", "file:" + walk + "@0"});
+    ASSERT_EQ(t.wait(), 0) << t.errors();
+
+    const std::string toolTour = t.dir() + "/root/Tool.TUR";
+    ASSERT_EQ(Tool(t, {"record", walk, toolTour}).status, 0);
+    static const std::regex points("\"points\": (\\d+)");
+    std::smatch a, b;
+    const std::string program = Tool(t, {"tour", "info", programTour}).out, tool = Tool(t, {"tour", "info", toolTour}).out;
+    ASSERT_TRUE(std::regex_search(program, a, points) && std::regex_search(tool, b, points)) << program << tool;
+    const int atOnce = std::stoi(a[1]), recorded = std::stoi(b[1]);
+    EXPECT_GT(recorded, 20);
+    EXPECT_GE(atOnce, recorded - recorded / 10) << "the program: " << atOnce << " points, trektool: " << recorded;
+}
+
 TEST(IntegrityRun, TheProgramAsksBeforeAnImportReplacesARecordedTour) {
     Trekvane t;
     t.seed({});
