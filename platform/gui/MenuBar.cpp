@@ -336,10 +336,11 @@ bool MenuBar::openPopup(int index) {
     open_ = index;
     // A popup taller than the room above the bar is drawn at scale 1, so that
     // every row can be reached (at 192 dpi on a 320-pixel-high screen).
-    popupScale_ = s();
+    // Finger-sized at the display's scale even when the bar itself had to shrink to fit its items.
+    popupScale_ = system_.scale();
     if (popupScale_ > 1) {
         int natural = 0;
-        for (const auto& item : menu->items()) natural += item.separator ? 9 * s() : 32 * s();
+        for (const auto& item : menu->items()) natural += item.separator ? 9 * popupScale_ : 32 * popupScale_;
         if (natural > bar_->screenRect().top) popupScale_ = 1;
     }
     Canvas measure(system_.backBuffer());
